@@ -1,0 +1,180 @@
+#include "datafile/field_reader.h"
+
+#include <cerrno>
+#include <unistd.h>
+
+#include <utility>
+
+#include "console/error.h"
+#include "datafile/number_syntax.h"
+#include "datafile/open_file.h"
+
+namespace kpg {
+namespace {
+
+constexpr int kCtrlZ = 0x1A;
+
+}  // namespace
+
+FieldReader::FieldReader(std::filesystem::path folder) : folder_(std::move(folder)) {}
+
+FieldReader::~FieldReader() { close_all_files(); }
+
+void FieldReader::open_input(std::string_view name) {
+  if (name.empty()) raise_error(kBadFileNameOrNumber);
+  if (is_open()) raise_error(kFileAlreadyOpen);
+  descriptor_ = open_read_only(folder_, name);
+  reset_buffer();
+}
+
+void FieldReader::adopt_input(int descriptor) {
+  if (is_open()) raise_error(kFileAlreadyOpen);
+  descriptor_ = descriptor;
+  reset_buffer();
+}
+
+void FieldReader::close_all_files() {
+  if (!is_open()) return;
+  ::close(descriptor_);
+  descriptor_ = -1;
+  reset_buffer();
+}
+
+void FieldReader::reset_buffer() {
+  block_count_ = 0;
+  block_position_ = 0;
+  at_end_ = false;
+  can_give_back_ = false;
+}
+
+void FieldReader::require_open() const {
+  if (!is_open()) raise_error(kBadFileNameOrNumber);
+}
+
+void FieldReader::refill() {
+  ssize_t count;
+  do {
+    count = ::read(descriptor_, block_.data(), block_.size());
+  } while (count < 0 && errno == EINTR);
+  if (count < 0) {
+    const int error_number = errno;
+    close_all_files();
+    raise_read_error(error_number);
+  }
+  block_count_ = static_cast<std::size_t>(count);
+  block_position_ = 0;
+  if (count == 0) at_end_ = true;
+}
+
+int FieldReader::read_char() {
+  can_give_back_ = false;
+  if (!at_end_ && block_position_ == block_count_) refill();
+  if (at_end_) return kEnd;
+  const int c = static_cast<unsigned char>(block_[block_position_]);
+  if (c == kCtrlZ) {
+    // Left in place: every later read meets the end here again.
+    at_end_ = true;
+    return kEnd;
+  }
+  ++block_position_;
+  can_give_back_ = true;
+  return c;
+}
+
+void FieldReader::give_back() {
+  // The character came from the block as it is now, so stepping back is
+  // always inside it, also right after a refill.
+  if (can_give_back_) --block_position_;
+  can_give_back_ = false;
+}
+
+int FieldReader::skip_blanks() {
+  int c = read_char();
+  while (c == ' ') c = read_char();
+  return c;
+}
+
+void FieldReader::take_line_end_partner(int line_end) {
+  const int partner = line_end == '\r' ? '\n' : '\r';
+  if (read_char() != partner) give_back();
+}
+
+void FieldReader::skip_to_separator() {
+  const int c = skip_blanks();
+  if (c == ',' || c == kEnd) return;
+  if (c == '\r' || c == '\n') {
+    take_line_end_partner(c);
+    return;
+  }
+  give_back();
+}
+
+void FieldReader::append(std::string& text, char c) {
+  if (field_count_ == field_.size()) {
+    text.append(field_.data(), field_count_);
+    field_count_ = 0;
+  }
+  field_[field_count_++] = c;
+}
+
+void FieldReader::flush(std::string& text) {
+  text.append(field_.data(), field_count_);
+  field_count_ = 0;
+}
+
+std::string FieldReader::read_text_field() {
+  require_open();
+  int c = skip_blanks();
+  if (c == kEnd) raise_error(kInputPastEndOfFile);
+  std::string text;
+  field_count_ = 0;
+
+  if (c == '"') {
+    for (c = read_char(); c != kEnd && c != '"'; c = read_char()) {
+      if (c != 0) append(text, static_cast<char>(c));
+    }
+    flush(text);
+    if (c == '"') skip_to_separator();
+    return text;
+  }
+
+  for (;; c = read_char()) {
+    if (c == kEnd || c == ',') break;
+    if (c == '\r' || c == '\n') {
+      take_line_end_partner(c);
+      break;
+    }
+    if (c != 0) append(text, static_cast<char>(c));
+  }
+  flush(text);
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  const std::size_t last = text.find_last_not_of(' ');
+  return text.substr(first, last + 1 - first);
+}
+
+std::int16_t FieldReader::read_int_field() {
+  require_open();
+  int c = skip_blanks();
+  if (c == kEnd) raise_error(kInputPastEndOfFile);
+  std::string text;
+  field_count_ = 0;
+
+  for (;; c = read_char()) {
+    if (c == kEnd || c == ',') break;
+    if (c == ' ') {
+      skip_to_separator();
+      break;
+    }
+    if (c == '\r' || c == '\n') {
+      take_line_end_partner(c);
+      break;
+    }
+    // A tab stays in the field: the number syntax skips it.
+    if (c != 0) append(text, static_cast<char>(c));
+  }
+  flush(text);
+  return parse_number(text).value;
+}
+
+}  // namespace kpg

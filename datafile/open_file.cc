@@ -1,0 +1,63 @@
+#include "datafile/open_file.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "console/error.h"
+
+namespace kpg {
+namespace {
+
+// Linux has no mandatory sharing modes; these are the refusals that come
+// from someone else holding the file (a lock, a running executable).
+bool is_lock_refusal(int error_number) {
+  return error_number == EAGAIN || error_number == EWOULDBLOCK || error_number == ETXTBSY;
+}
+
+// ENOENT does not say which part of the path is missing. The program's
+// errors do: a missing folder is "Path not found", a missing file in an
+// existing folder is "File not found".
+bool parent_folder_missing(const std::filesystem::path& path) {
+  std::filesystem::path parent = path.parent_path();
+  if (parent.empty()) return false;
+  struct stat info;
+  return ::stat(parent.c_str(), &info) != 0 || !S_ISDIR(info.st_mode);
+}
+
+[[noreturn]] void raise_open_error(int error_number, const std::filesystem::path& path) {
+  if (error_number == ENOTDIR) raise_error(kPathNotFound);
+  if (error_number == ENOENT) raise_error(parent_folder_missing(path) ? kPathNotFound : kFileNotFound);
+  if (error_number == EACCES || error_number == EPERM || error_number == EISDIR) raise_error(kPathFileAccessError);
+  if (is_lock_refusal(error_number)) raise_error(kPermissionDenied);
+  raise_error(kFileNotFound);
+}
+
+}  // namespace
+
+int open_read_only(const std::filesystem::path& folder, std::string_view name) {
+  if (name.empty()) raise_error(kBadFileNameOrNumber);
+  // operator/ keeps an absolute name as it is.
+  const std::filesystem::path path = folder / std::filesystem::path(name);
+  int descriptor;
+  do {
+    descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (descriptor < 0 && errno == EINTR);
+  if (descriptor < 0) raise_open_error(errno, path);
+
+  // A folder opens read-only without complaint on Linux, but it is not a
+  // data file.
+  struct stat info;
+  if (::fstat(descriptor, &info) != 0 || S_ISDIR(info.st_mode)) {
+    ::close(descriptor);
+    raise_error(kPathFileAccessError);
+  }
+  return descriptor;
+}
+
+void raise_read_error(int error_number) {
+  raise_error(is_lock_refusal(error_number) ? kPermissionDenied : kPathFileAccessError);
+}
+
+}  // namespace kpg
