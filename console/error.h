@@ -1,0 +1,70 @@
+// The program's own failures: numbered errors with fixed texts.
+//
+// An operation that fails raises a ProgramError and does not return. The
+// error travels either to the one trap the title sets around its display
+// check, or to the fatal error report, which ends the run. Host failures (a
+// terminal that cannot be set up, a missing audio device) are not
+// ProgramErrors: they are the host's business.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <source_location>
+#include <string>
+#include <string_view>
+
+namespace kpg {
+
+/// Error numbers the program can meet.
+enum ErrorNumber : int {
+  kIllegalFunctionCall = 5,
+  kOverflow = 6,
+  kOutOfMemory = 7,
+  kSubscriptOutOfRange = 9,
+  kTypeMismatch = 13,
+  kBadFileNameOrNumber = 52,
+  kFileNotFound = 53,
+  kBadFileMode = 54,
+  kFileAlreadyOpen = 55,
+  kInputPastEndOfFile = 62,
+  kPermissionDenied = 70,
+  kPathFileAccessError = 75,
+  kPathNotFound = 76,
+};
+
+/// The fixed text of an error number ("Illegal function call" for 5);
+/// "Unprintable error" for a number without one.
+std::string_view error_text(int number);
+
+/// A numbered error, carrying where it was raised so that the fatal report
+/// can name the failing call.
+class ProgramError : public std::exception {
+ public:
+  ProgramError(int number, std::source_location where);
+
+  int number() const { return number_; }
+  std::string_view text() const { return error_text(number_); }
+  const std::source_location& where() const { return where_; }
+  /// The place of the failure as "SSSS:OOOO", four upper-case hexadecimal
+  /// digits, a colon and four more: a hash of the source file and its line.
+  std::string address() const;
+  const char* what() const noexcept override;
+
+ private:
+  int number_;
+  std::source_location where_;
+};
+
+/// Raises error `number` at the caller's place.
+[[noreturn]] void raise_error(int number, std::source_location where = std::source_location::current());
+
+/// Ends the run: thrown by end_program, by the fatal report and by a host
+/// that is told to stop, and caught only in main, so that everything on the
+/// way out is restored. `message` is written to standard error once the
+/// display is restored (empty for a normal end).
+struct ProgramEnd {
+  int status = 0;
+  std::string message;
+};
+
+}  // namespace kpg

@@ -1,0 +1,95 @@
+// The one narrow interface between the console and what presents it.
+//
+// The console owns the truth: pages of cells, cursors, colours, the
+// graphics screen, the key queue and the tone state. A host only shows a
+// read-only view of what is visible, hands back key presses and the time,
+// and sounds tones. Hosts: the real terminal, a window, and the headless
+// host that tests run the whole program on. The application never sees a
+// host; main chooses one in one place.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "console/keys.h"
+
+namespace kpg {
+
+class GraphicsScreen;
+
+/// Host time: microseconds since the host started. Every wait, tone and
+/// pause of the program is measured on it; nothing else reads a clock.
+using Micros = std::chrono::microseconds;
+
+/// One character cell of a text page: a code-page-437 character and its
+/// attribute byte (bits 0-3 foreground, 4-6 background, 7 blink).
+struct TextCell {
+  std::uint8_t character = ' ';
+  std::uint8_t attribute = 0x07;
+  friend bool operator==(const TextCell&, const TextCell&) = default;
+};
+
+/// What the display shows now. Valid only during Host::present.
+struct DisplayView {
+  int mode = 0;      ///< 0 text, 13 graphics
+  int columns = 80;  ///< text size (the graphics mode's text grid is 40 x 25)
+  int rows = 25;
+  /// The visible page, rows * columns cells, row by row from the top.
+  std::span<const TextCell> cells;
+  struct Cursor {
+    int row = 1;     ///< 1-based
+    int column = 1;  ///< 1-based, 1..columns (the pending-wrap column shows at the last)
+    bool visible = true;
+    int start_line = 7;  ///< scan lines of the shape, 0..31; a cell has 8 (43 rows) or 16 (25 rows)
+    int stop_line = 7;
+  } cursor;
+  /// The graphics screen while mode is 13, else null.
+  const GraphicsScreen* graphics = nullptr;
+  /// Changes whenever anything in the view changes.
+  std::uint64_t generation = 0;
+};
+
+/// What wait_event brought.
+struct HostEvent {
+  enum Kind { kTimeout, kKey, kQuit } kind = kTimeout;
+  KeyPress key;     ///< for kKey
+  int status = 0;   ///< for kQuit: the exit status the run ends with
+};
+
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  virtual Micros now() = 0;
+  /// Waits for the next key press, until `deadline` (none: as long as it
+  /// takes), or until the host must end the run (a signal, the window
+  /// closed). A deadline not in the future only collects what has already
+  /// arrived. Must cost no CPU while it waits.
+  virtual HostEvent wait_event(std::optional<Micros> deadline) = 0;
+  /// Shows the view. The console calls it when something changed and it is
+  /// about to wait, so output is batched.
+  virtual void present(const DisplayView& view) = 0;
+  /// Whether the display can show text of that size; a host may try to
+  /// make it so (resize the terminal) before it answers.
+  virtual bool can_show_text(int columns, int rows) = 0;
+  /// Whether the display can show the 320 x 200 256-colour picture.
+  virtual bool can_show_graphics() { return true; }
+  /// Starts a square-wave tone (0 Hz: a rest) of `length`; returns at once.
+  /// A new tone or stop_tone replaces what is sounding.
+  virtual void start_tone(int frequency_hz, Micros length) = 0;
+  virtual void stop_tone() = 0;
+  /// The console's standard bell.
+  virtual void bell() = 0;
+  /// Plain output to the display as the program found it, before the
+  /// program has switched its size or mode: characters in code page 437,
+  /// CR and LF as line ends.
+  virtual void teletype(std::string_view text) = 0;
+  /// Lock states at start, as shift-state bits (Caps Lock 40h, Num Lock
+  /// 20h, Scroll Lock 10h, Insert 80h), where the host can tell them.
+  virtual std::uint8_t initial_lock_flags() { return 0; }
+};
+
+}  // namespace kpg

@@ -1,0 +1,107 @@
+#include "datafile/open_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <string_view>
+
+#include "console/error.h"
+#include "datafile/field_reader.h"
+#include "tests/datafile/temp_folder.h"
+
+namespace kpg {
+namespace {
+
+int open_error(const std::filesystem::path& folder, std::string_view name) {
+  try {
+    ::close(open_read_only(folder, name));
+  } catch (const ProgramError& error) {
+    return error.number();
+  }
+  return 0;
+}
+
+class OpenFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_.write("present.dat", "Pine Lake\r\n");
+    std::filesystem::create_directory(folder_.path() / "sub");
+    folder_.write("sub/inner.dat", "Cedar Bay\r\n");
+  }
+  testing::TempFolder folder_;
+};
+
+TEST_F(OpenFileTest, MapsFailuresOntoFileErrors) {
+  struct Case {
+    std::string_view name;
+    int error;  // 0: opens
+  };
+  const Case cases[] = {
+      {"present.dat", 0},
+      {"sub/inner.dat", 0},
+      {"", kBadFileNameOrNumber},
+      {"missing.dat", kFileNotFound},
+      {"sub/missing.dat", kFileNotFound},
+      {"nofolder/present.dat", kPathNotFound},
+      {"nofolder/deeper/present.dat", kPathNotFound},
+      {"present.dat/inner.dat", kPathNotFound},  // a file where a folder should be
+      {"sub", kPathFileAccessError},             // a folder named as the file
+      {".", kPathFileAccessError},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "name \"" << c.name << "\"");
+    EXPECT_EQ(c.error, open_error(folder_.path(), c.name));
+  }
+}
+
+TEST_F(OpenFileTest, NameIsRelativeToTheFolderUnlessAbsolute) {
+  EXPECT_EQ(kFileNotFound, open_error(folder_.path() / "sub", "present.dat"));
+  EXPECT_EQ(0, open_error(folder_.path() / "sub", "inner.dat"));
+  EXPECT_EQ(0, open_error(folder_.path() / "sub", (folder_.path() / "present.dat").string()));
+}
+
+TEST_F(OpenFileTest, FileWithoutReadPermissionIsAccessError) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads any file, so a missing read permission cannot be shown";
+  const std::filesystem::path file = folder_.write("locked.dat", "secret\r\n");
+  ASSERT_EQ(0, ::chmod(file.c_str(), 0));
+  EXPECT_EQ(kPathFileAccessError, open_error(folder_.path(), "locked.dat"));
+}
+
+TEST_F(OpenFileTest, FieldReaderRaisesTheOpenErrorAndStaysClosed) {
+  FieldReader reader(folder_.path());
+  try {
+    reader.open_input("nofolder/present.dat");
+    ADD_FAILURE() << "opened";
+  } catch (const ProgramError& error) {
+    EXPECT_EQ(kPathNotFound, error.number());
+  }
+  EXPECT_FALSE(reader.is_open());
+  reader.open_input("present.dat");
+  EXPECT_EQ("Pine Lake", reader.read_text_field());
+}
+
+TEST(RaiseReadErrorTest, LockRefusalsArePermissionDeniedOthersAccessErrors) {
+  struct Case {
+    int error_number;
+    int error;
+  };
+  const Case cases[] = {
+      {EAGAIN, kPermissionDenied}, {EWOULDBLOCK, kPermissionDenied}, {ETXTBSY, kPermissionDenied},
+      {EIO, kPathFileAccessError}, {EBADF, kPathFileAccessError},     {EISDIR, kPathFileAccessError},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "errno " << c.error_number);
+    try {
+      raise_read_error(c.error_number);
+    } catch (const ProgramError& error) {
+      EXPECT_EQ(c.error, error.number());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kpg
