@@ -93,6 +93,8 @@ ParsedNumber parse_radix(std::string_view text, std::size_t amp) {
 }
 
 ParsedNumber parse_decimal(std::string_view text, std::size_t start) {
+  // Blanks inside a number are skipped, but a CR before it is not a blank.
+  if (start < text.size() && text[start] == '\r') return {0, start};
   DecimalScanner scan{text, start, start};
   bool negative = false;
   if (int c = scan.peek(); c == '+' || c == '-') {
