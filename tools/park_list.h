@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tools/guide_noise.h"
@@ -40,6 +41,7 @@ inline constexpr std::array<std::string_view, kParkCount> kNameWords{
     "Vorrelune",  "Wendravel",  "Wystovarr",  "Yarrovesk",  "Yssaquel",   "Zellovar",   "Zennaquist",
 };
 
+/// The class codes and service values of the park file.
 enum ParkClass : int { kNaturalEnvironment = 1, kOutdoorRecreation = 2, kScenicAttraction = 3, kWilderness = 4 };
 
 enum Service : int {
@@ -79,6 +81,8 @@ struct Surroundings {
   int sea_steps = 0;
 };
 
+/// True when the size x size box from (left, top) lies on the picture and
+/// every pixel of it is land.
 inline bool box_on_land(const Picture& picture, int left, int top, int size) {
   for (int y = top; y < top + size; ++y) {
     for (int x = left; x < left + size; ++x) {
@@ -109,6 +113,7 @@ inline std::vector<std::array<int, 2>> place_dots(const Picture& picture, const 
     }
   }
   std::vector<std::array<int, 2>> dots;
+  // The first dot goes nearest the middle of the province.
   std::size_t pick = 0;
   for (std::size_t i = 0; i < candidates.size(); ++i) {
     const auto distance = [](const Candidate& c) { return (c.x - 178) * (c.x - 178) + (c.y - 96) * (c.y - 96); };
@@ -132,6 +137,8 @@ inline std::vector<std::array<int, 2>> place_dots(const Picture& picture, const 
   return dots;
 }
 
+/// What lies around the dot whose box starts at (map_x, map_y); the caller
+/// fills in on_island.
 inline Surroundings look_around(const Picture& picture, const Terrain& terrain, int map_x, int map_y) {
   Surroundings around;
   const int cx = map_x + 2, cy = map_y + 2;
@@ -168,9 +175,9 @@ inline std::vector<int> land_area(const Terrain& terrain) {
 }
 
 /// Classes by what suits the ground: the remotest dots become wilderness
-/// reserves, the highest and wildest-watered scenic attractions, those by
-/// the water in the settled south recreation parks, the rest natural
-/// environment parks.
+/// reserves; the highest, and those on rivers or high above the sea, scenic
+/// attractions; those by the water in the settled south recreation parks;
+/// the rest natural environment parks. Caldoren's parks keep their class.
 inline void assign_classes(std::vector<Park>& parks, const std::vector<Surroundings>& around) {
   struct Quota {
     int park_class, count;
@@ -281,6 +288,8 @@ inline std::string choose_name(std::string_view word, int park_class, const Surr
   return pick({"* Meadows", "* Plains", "*"});
 }
 
+/// The 84 parks in list order (by name, in byte order): 81 with dots on the
+/// picture's land and 3 in Caldoren, off the map, at (0, 0).
 inline std::vector<Park> make_parks(const Picture& picture, const Terrain& terrain) {
   const auto dots = place_dots(picture, terrain, kParkCount - kCaldorenParks);
   const std::vector<int> area = land_area(terrain);
@@ -360,6 +369,8 @@ inline bool check_parks(const std::vector<Park>& parks) {
   return good;
 }
 
+/// The park file's text: three CR LF lines a park (the name, quoted when it
+/// holds a comma; class,services; map_x,map_y), then the end marker.
 inline std::string park_file(const std::vector<Park>& parks) {
   std::string text;
   for (const Park& park : parks) {
