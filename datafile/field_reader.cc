@@ -147,10 +147,12 @@ std::string FieldReader::read_text_field() {
     if (c != 0) append(text, static_cast<char>(c));
   }
   flush(text);
+  // Trimmed in place: the returned text is the only allocation.
   const std::size_t first = text.find_first_not_of(" \t");
   if (first == std::string::npos) return {};
-  const std::size_t last = text.find_last_not_of(' ');
-  return text.substr(first, last + 1 - first);
+  text.erase(text.find_last_not_of(' ') + 1);
+  text.erase(0, first);
+  return text;
 }
 
 std::int16_t FieldReader::read_int_field() {
