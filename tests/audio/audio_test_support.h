@@ -1,0 +1,139 @@
+// What the sound tests share: a throw-away folder, environment settings
+// that are put back, a headless host that also sounds its tones on a real
+// player, the guide run on a small park file, and the measuring of a tone
+// in a stretch of samples.
+#pragma once
+
+#include <stdlib.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "app/guide.h"
+#include "host/audio/tone_player.h"
+#include "host/headless/headless_host.h"
+
+namespace kpg::testing {
+
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kpg-audio-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a temporary folder");
+    path_ = pattern;
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  void write(std::string_view name, std::string_view bytes) const {
+    std::ofstream out(path_ / name, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write a test file");
+  }
+
+ private:
+  std::filesystem::path path_;
+};
+
+/// Sets an environment variable (nullopt: removes it) and puts the old
+/// value back when it goes, so one test's driver choice cannot leak into
+/// the next.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
+    if (const char* old = ::getenv(name)) old_ = old;
+    set(value);
+  }
+  ~ScopedEnv() { set(old_); }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  void set(const std::optional<std::string>& value) {
+    if (value) ::setenv(name_, value->c_str(), 1);
+    else ::unsetenv(name_);
+  }
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+/// The headless host, with every tone also handed to a real player.
+class SoundingHost : public HeadlessHost {
+ public:
+  explicit SoundingHost(TonePlayer& player) : player_(player) {}
+  void start_tone(int frequency_hz, Micros length) override {
+    HeadlessHost::start_tone(frequency_hz, length);
+    player_.start(frequency_hz, length);
+  }
+  void stop_tone() override {
+    HeadlessHost::stop_tone();
+    player_.stop();
+  }
+
+ private:
+  TonePlayer& player_;
+};
+
+/// Two parks: place 2 of the list, Beta Park, has the tone 2 x 37 = 74 Hz.
+inline constexpr std::string_view kTwoParks =
+    "Alpha Park\r\n1,3\r\n10,10\r\nBeta Park\r\n2,0\r\n20,20\r\n{{END}}\r\n";
+
+/// Runs the whole guide on `host` with kTwoParks as its park file until the
+/// host's key script runs out.
+inline ProgramEnd run_guide(Host& host) {
+  ScratchFolder data;
+  data.write(kParkFile, kTwoParks);
+  Console console(host, data.path());
+  return run_program(console);
+}
+
+/// One tone found in a stretch of samples.
+struct MeasuredTone {
+  std::size_t first = 0;    ///< index of the first sample that is not 0
+  std::size_t span = 0;     ///< samples from the first non-zero one to the last, both included
+  std::size_t nonzero = 0;  ///< samples that are not 0; equals span when nothing interrupts the tone
+  /// From the sign changes: (changes - 1) half periods between the first
+  /// change and the last. 0 with fewer than two changes.
+  double frequency_hz = 0;
+};
+
+inline MeasuredTone measure_tone(std::span<const float> samples, int sample_rate) {
+  MeasuredTone tone;
+  std::optional<std::size_t> first, last;
+  std::vector<std::size_t> changes;
+  float previous = 0;
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    float sample = samples[i];
+    if (sample == 0) continue;
+    ++tone.nonzero;
+    if (!first) first = i;
+    if (previous != 0 && (sample > 0) != (previous > 0)) changes.push_back(i);
+    previous = sample;
+    last = i;
+  }
+  if (!first) return tone;
+  tone.first = *first;
+  tone.span = *last - *first + 1;
+  if (changes.size() >= 2) {
+    double half_periods = static_cast<double>(changes.size() - 1);
+    double seconds = static_cast<double>(changes.back() - changes.front()) / sample_rate;
+    tone.frequency_hz = half_periods / 2 / seconds;
+  }
+  return tone;
+}
+
+}  // namespace kpg::testing
