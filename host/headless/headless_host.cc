@@ -45,6 +45,8 @@ HostEvent HeadlessHost::wait_event(std::optional<Micros> deadline) {
   now_ = arrives;
   last_key_ = arrives;
   key_times_.push_back(arrives);
+  frames_at_key_.push_back(frames_.size());
+  tones_at_key_.push_back(tones_.size());
   HostEvent event{HostEvent::kKey, next.key, 0};
   script_.pop_front();
   return event;

@@ -64,6 +64,10 @@ class HeadlessHost : public Host {
   std::size_t keys_left() const { return script_.size(); }
   /// When each scripted key was handed to the program.
   const std::vector<Micros>& key_times() const { return key_times_; }
+  /// What the display showed when scripted key `index` (0-based) arrived.
+  const Frame& frame_at_key(std::size_t index) const { return frames_.at(frames_at_key_.at(index) - 1); }
+  /// How many tones had started when scripted key `index` arrived.
+  std::size_t tones_at_key(std::size_t index) const { return tones_at_key_.at(index); }
 
   Micros now() override { return now_; }
   HostEvent wait_event(std::optional<Micros> deadline) override;
@@ -94,6 +98,8 @@ class HeadlessHost : public Host {
   std::vector<Tone> tones_;
   std::vector<Micros> bells_;
   std::vector<Micros> key_times_;
+  std::vector<std::size_t> frames_at_key_;
+  std::vector<std::size_t> tones_at_key_;
   std::string teletype_;
   int tone_stops_ = 0;
   bool exhausted_ = false;
