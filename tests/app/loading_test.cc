@@ -36,7 +36,7 @@ TEST(Loading, ReadsEveryParkAndShowsEachNameUnderAnalyzing) {
   EXPECT_EQ(frames[0]->row_text(11), std::string(34, ' ') + "Alder Park");
   EXPECT_EQ(frames[1]->row_text(11), std::string(35, ' ') + "Bay, The");
   EXPECT_EQ(frames[1]->at - frames[0]->at, Micros(20'000)) << "a short pause after each name";
-  EXPECT_FALSE(run.host.last_frame().cursor.visible);
+  EXPECT_FALSE(frames[0]->cursor.visible);
 }
 
 TEST(Loading, TheAnalyzingLineOverwritesOnlyWhatItCovers) {

@@ -39,7 +39,7 @@ TEST(ParkDetails, ShowsTheNameServicesAndClassification) {
 }
 
 TEST(ParkDetails, NoServicesAndClassesWithoutText) {
-  for (std::int16_t park_class : {0, 5}) {
+  for (std::int16_t park_class : {std::int16_t{0}, std::int16_t{5}}) {
     Scenario run;
     run_keys(run, "<ret>q", {{"Empty Park", park_class, 0, 10, 10}});
     const auto& page = run.host.frame_at_key(2);

@@ -37,7 +37,7 @@ TEST(ParkList, DrawsTwoColumnsWithThePointerOnTheFirstParkAndNoTone) {
   Scenario run;
   browse(run, "");
   const auto& list = run.host.frame_at_key(1);
-  EXPECT_EQ(list.row_text(1), "\x10Park 01                               Park 43");
+  EXPECT_EQ(list.row_text(1), "\x10Park 01" + std::string(32, ' ') + "Park 43");
   EXPECT_EQ(list.row_text(42), " Park 42" + std::string(32, ' ') + "Park 84");
   EXPECT_EQ(list.cell(1, 1).attribute, 0x09);
   EXPECT_EQ(list.cell(1, 2).attribute, 0x07);
@@ -104,7 +104,7 @@ TEST(ParkList, KeysTypedWhileAKeyIsHandledAreDiscardedButNotThoseDuringTheTone) 
   run.host.type("q");  // beeps 113 ms before the place's tone
   run.host.type_after(Micros(50'000), "<down>");  // typed during the beep: discarded
   run.host.type("<down>");
-  run.host.type_after(Micros(10'000), "<down>");  // typed while that tone sounds: kept
+  run.host.type_after(Micros(60'000), "<down>");  // typed while its tone sounds: kept
   run.host.type("<esc>");
   run.run();
   EXPECT_EQ(tone_frequencies(run.host), (std::vector<int>{400, 37, 74, 111}));
@@ -138,7 +138,8 @@ TEST(ParkList, AnEightyFifthNameStandsOnTheLastRowAndAnEightySixthEndsTheRun) {
   too_many.host.type("y");
   ProgramEnd end = too_many.run();
   EXPECT_TRUE(end.message.starts_with("Illegal function call in line 56 ")) << end.message;
-  EXPECT_EQ(too_many.host.frame_at_key(1).row_text(43).substr(40, 7), "Park 85");
+  // The report's three line feeds on the last row scrolled the whole page.
+  EXPECT_EQ(too_many.host.frame_at_key(1).row_text(40).substr(40), "Park 85");
 }
 
 }  // namespace

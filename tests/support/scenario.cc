@@ -33,7 +33,6 @@ Scenario::Scenario(bool can_show_43_rows) : host(can_show_43_rows) {
   std::string pattern = (std::filesystem::temp_directory_path() / "kpg-scenario-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a temporary folder");
   folder_ = pattern;
-  console_ = std::make_unique<Console>(host, folder_);
 }
 
 Scenario::~Scenario() {
@@ -54,6 +53,9 @@ void Scenario::copy_bundled_map() const {
     std::filesystem::copy_file(data / name, folder_ / name, std::filesystem::copy_options::overwrite_existing);
 }
 
-ProgramEnd Scenario::run() { return run_program(*console_); }
+ProgramEnd Scenario::run() {
+  console_ = std::make_unique<Console>(host, folder_);
+  return run_program(*console_);
+}
 
 }  // namespace kpg::testing

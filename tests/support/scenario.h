@@ -34,6 +34,7 @@ class Scenario {
 
   HeadlessHost host;
   const std::filesystem::path& folder() const { return folder_; }
+  /// The run's console, made by run() so the host can be set up first.
   Console& console() { return *console_; }
 
  private:
