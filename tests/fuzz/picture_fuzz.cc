@@ -1,0 +1,80 @@
+// Feeds arbitrary bytes to the picture loader as a picture file. Error 54
+// for a short or refused file is expected; a crash, a sanitizer report, a
+// file left open, or a frame buffer that differs from what the header and
+// the data say is a fault.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "console/error.h"
+#include "graphics/graphics_screen.h"
+
+namespace {
+
+// An in-memory file, opened again by name through /proc so that the loader
+// goes through its own open, read and close.
+int memory_file(const std::uint8_t* data, std::size_t size) {
+  const int descriptor = ::memfd_create("picture_fuzz", MFD_CLOEXEC);
+  if (descriptor < 0) std::abort();
+  std::size_t written = 0;
+  while (written < size) {
+    const ssize_t count = ::write(descriptor, data + written, size - written);
+    if (count <= 0) std::abort();
+    written += static_cast<std::size_t>(count);
+  }
+  return descriptor;
+}
+
+// The lowest free descriptor, which the loader's open takes.
+int next_descriptor(int any_open) {
+  const int probe = ::dup(any_open);
+  if (probe < 0) std::abort();
+  ::close(probe);
+  return probe;
+}
+
+unsigned le16(const std::uint8_t* bytes) { return bytes[0] | static_cast<unsigned>(bytes[1]) << 8; }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // One screen for the whole run, as in the program.
+  static const auto screen = std::make_unique<kpg::GraphicsScreen>();
+  screen->reset();
+  const int file = memory_file(data, size);
+  const int free_before = next_descriptor(file);
+
+  int error = 0;
+  try {
+    screen->load_picture(".", "/proc/self/fd/" + std::to_string(file));
+  } catch (const kpg::ProgramError& raised) {
+    error = raised.number();
+  }
+  if (next_descriptor(file) != free_before) std::abort();  // the loader left its file open
+  ::close(file);
+
+  // What the loader should have done.
+  std::size_t offset = 0, loaded = 0;
+  int expected_error = kpg::kBadFileMode;
+  if (size >= 7) {
+    const unsigned segment = le16(data + 1);
+    offset = le16(data + 3);
+    const std::size_t length = le16(data + 5);
+    if (segment == 0xA000 && offset + length <= kpg::GraphicsScreen::kFrameBufferSize) {
+      loaded = std::min(length, size - 7);
+      expected_error = loaded == length ? 0 : kpg::kBadFileMode;
+    }
+  }
+  if (error != expected_error) std::abort();
+  const auto& buffer = screen->frame_buffer();
+  for (std::size_t o = 0; o < buffer.size(); ++o) {
+    const bool in_data = o >= offset && o < offset + loaded;
+    if (buffer[o] != (in_data ? data[7 + o - offset] : 0)) std::abort();
+  }
+  return 0;
+}
