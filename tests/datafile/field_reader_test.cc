@@ -32,7 +32,7 @@ Transcript read_fields(const std::string& bytes, std::string_view reads) {
     try {
       got.push_back(kind == 'T' ? reader.read_text_field() : std::to_string(reader.read_int_field()));
     } catch (const ProgramError& error) {
-      got.push_back("#" + std::to_string(error.number()));
+      got.push_back(std::string(1, '#').append(std::to_string(error.number())));
     }
   }
   return got;
@@ -161,7 +161,7 @@ TEST(FieldReaderTest, LongFieldsComeOutWhole) {
   for (std::size_t length : {254u, 255u, 256u, 510u, 511u, 512u, 513u, 1024u, 1500u}) {
     SCOPED_TRACE(::testing::Message() << "length " << length);
     const std::string plain = patterned_text(length);
-    const std::string quoted = "Q" + patterned_text(length - 1);
+    const std::string quoted = std::string(1, 'Q').append(patterned_text(length - 1));
     const std::string number = std::string(length - 2, '0') + "42";  // cut short it reads as 0
     EXPECT_EQ((Transcript{plain, quoted, "42", "5", "#62"}),
               read_fields(plain + "\r\n\"" + quoted + "\"," + number + ",5\r\n", "TTNNT"));
