@@ -24,7 +24,7 @@ std::unique_ptr<SdlTonePlayer> SdlTonePlayer::open_device() {
   wanted.userdata = player.get();
   SDL_AudioSpec opened{};
   // The device opens paused: the callback runs only once the player below
-  // knows the spec it fills.
+  // knows the rate and channels it fills.
   player->device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &opened,
                                         SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
   if (player->device_ == 0) return nullptr;

@@ -4,6 +4,7 @@
 // in a stretch of samples.
 #pragma once
 
+#include <SDL.h>
 #include <stdlib.h>
 
 #include <cstddef>
@@ -70,6 +71,13 @@ class ScopedEnv {
   const char* name_;
   std::optional<std::string> old_;
 };
+
+/// Whether this SDL build has the audio driver `name` ("disk", "alsa").
+inline bool sdl_has_audio_driver(std::string_view name) {
+  for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i)
+    if (name == SDL_GetAudioDriver(i)) return true;
+  return false;
+}
 
 /// The headless host, with every tone also handed to a real player.
 class SoundingHost : public HeadlessHost {
