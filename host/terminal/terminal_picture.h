@@ -1,0 +1,87 @@
+// The graphics screen shown on a terminal: the 320 x 200 frame buffer,
+// coloured through its registers, turned by libchafa into the bytes of the
+// best picture the terminal can show.
+//
+// Where the terminal speaks a pixel protocol (sixel, kitty, iTerm) the
+// picture goes out as an image; elsewhere as Unicode block symbols with
+// colours. The picture keeps the 4:3 shape of the monitor it was made for
+// and is centred in the cells it is given. Cells are 0-based here; the
+// bytes move the cursor with 1-based CSI row;column H.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kpg {
+
+class GraphicsScreen;
+
+enum class PictureProtocol { kSymbols, kSixel, kKitty, kIterm };
+/// From most colours to fewest; kNone is the terminal's own two.
+enum class PictureColours { kTrueColour, k256, k16, k8, kNone };
+
+/// How pictures are sent to one terminal.
+struct PictureSettings {
+  PictureProtocol protocol = PictureProtocol::kSymbols;
+  PictureColours colours = PictureColours::k256;
+  /// One cell's size in pixels; 0 when the terminal does not tell.
+  int cell_width = 0;
+  int cell_height = 0;
+  friend bool operator==(const PictureSettings&, const PictureSettings&) = default;
+};
+
+/// A rectangle of character cells, 0-based.
+struct CellBox {
+  int column = 0;
+  int row = 0;
+  int columns = 0;
+  int rows = 0;
+  friend bool operator==(const CellBox&, const CellBox&) = default;
+};
+
+/// The largest box of whole cells inside `columns` x `rows` (each at least
+/// 1) that shows a 4:3 picture in its shape, centred (an odd cell left over
+/// goes to the right or the bottom). Cells of unknown size (0) are taken as
+/// twice as tall as wide.
+CellBox fit_picture(int columns, int rows, int cell_width, int cell_height);
+
+/// What the environment (NAME=value strings, as `environ`) says the terminal
+/// can show, through libchafa's terminal database: a pixel protocol where it
+/// knows one, except inside tmux or screen (TMUX set, TERM tmux* or screen*),
+/// which get symbols. `terminfo_colours` (the terminal description's colour
+/// count, 0 when unknown) lowers the colours below 256; 256 and more leave
+/// the database's choice, which may be true colour. The cell size stays 0.
+PictureSettings detect_picture_settings(const std::vector<std::string>& environment,
+                                        int terminfo_colours = 0);
+
+class TerminalPicture {
+ public:
+  /// Settings from this process's environment (and `terminfo_colours`, as
+  /// for detect_picture_settings); the cell size is read from standard
+  /// output (TIOCGWINSZ) at every render, where the terminal reports its
+  /// pixel size.
+  explicit TerminalPicture(int terminfo_colours = 0);
+  /// Fixed settings, for tests, benchmarks and a host that knows better.
+  explicit TerminalPicture(const PictureSettings& settings);
+
+  /// The bytes to write to the terminal to show the picture in the top-left
+  /// `columns` x `rows` cells, cursor movements included. Only the cells of
+  /// fit_picture are written (pixel protocols keep the bottom row free, as
+  /// the cursor lands below the image and must not scroll the screen). The
+  /// same screen and settings give the same bytes.
+  std::string render(const GraphicsScreen& screen, int columns, int rows);
+
+  /// Bytes that remove an image the terminal keeps above its text (kitty's
+  /// images), to be written before the text is drawn again; empty for the
+  /// other protocols, whose pictures text simply overwrites.
+  std::string_view clear_sequence() const;
+
+  const PictureSettings& settings() const { return settings_; }
+
+ private:
+  PictureSettings settings_;
+  bool ask_cell_size_ = false;
+};
+
+}  // namespace kpg
