@@ -23,23 +23,23 @@ std::string_view error_text(int number) {
   }
 }
 
-ProgramError::ProgramError(int number, std::source_location where) : number_(number), where_(where) {}
+ProgramError::ProgramError(int number, SourcePlace where) : number_(number), where_(where) {}
 
 std::string ProgramError::address() const {
   // The "segment" names the source file and the "offset" its line, so the
   // same failing call always reports the same address.
-  std::string_view file = where_.file_name();
+  std::string_view file = where_.file;
   if (auto slash = file.find_last_of('/'); slash != std::string_view::npos) file.remove_prefix(slash + 1);
   std::uint32_t hash = 2166136261u;
   for (char c : file) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
   char text[10];
   std::snprintf(text, sizeof text, "%04X:%04X", static_cast<unsigned>((hash ^ (hash >> 16)) & 0xFFFFu),
-                static_cast<unsigned>(where_.line() & 0xFFFFu));
+                where_.line & 0xFFFFu);
   return text;
 }
 
 const char* ProgramError::what() const noexcept { return error_text(number_).data(); }
 
-void raise_error(int number, std::source_location where) { throw ProgramError(number, where); }
+void raise_error(int number, SourcePlace where) { throw ProgramError(number, where); }
 
 }  // namespace kpg

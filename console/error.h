@@ -9,7 +9,6 @@
 
 #include <cstdint>
 #include <exception>
-#include <source_location>
 #include <string>
 #include <string_view>
 
@@ -36,15 +35,26 @@ enum ErrorNumber : int {
 /// "Unprintable error" for a number without one.
 std::string_view error_text(int number);
 
+/// Where an error was raised: the source file and line of the failing
+/// call. (The compiler builtins behind it exist in every g++ and clang,
+/// unlike std::source_location.)
+struct SourcePlace {
+  static constexpr SourcePlace here(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE()) {
+    return {file, line};
+  }
+  const char* file;
+  unsigned line;
+};
+
 /// A numbered error, carrying where it was raised so that the fatal report
 /// can name the failing call.
 class ProgramError : public std::exception {
  public:
-  ProgramError(int number, std::source_location where);
+  ProgramError(int number, SourcePlace where);
 
   int number() const { return number_; }
   std::string_view text() const { return error_text(number_); }
-  const std::source_location& where() const { return where_; }
+  const SourcePlace& where() const { return where_; }
   /// The place of the failure as "SSSS:OOOO", four upper-case hexadecimal
   /// digits, a colon and four more: a hash of the source file and its line.
   std::string address() const;
@@ -52,11 +62,11 @@ class ProgramError : public std::exception {
 
  private:
   int number_;
-  std::source_location where_;
+  SourcePlace where_;
 };
 
 /// Raises error `number` at the caller's place.
-[[noreturn]] void raise_error(int number, std::source_location where = std::source_location::current());
+[[noreturn]] void raise_error(int number, SourcePlace where = SourcePlace::here());
 
 /// Ends the run: thrown by end_program, by the fatal report and by a host
 /// that is told to stop, and caught only in main, so that everything on the
