@@ -1,0 +1,54 @@
+// Feeds arbitrary bytes to the whole guide as its park file: the title key,
+// the loading and the list, on the headless host. A run ends either with
+// the list waiting for a key that never comes, or with the fatal report of
+// one of the errors a park file can cause; a crash, a hang, a sanitizer
+// report or any other ending is a fault.
+#include <stdlib.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/guide.h"
+#include "host/headless/headless_host.h"
+
+namespace {
+
+const std::filesystem::path& folder() {
+  static const std::filesystem::path path = [] {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kpg-loader-fuzz-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    return std::filesystem::path(pattern);
+  }();
+  return path;
+}
+
+bool is_park_file_error(const std::string& message) {
+  for (int number : {kpg::kIllegalFunctionCall, kpg::kOverflow, kpg::kSubscriptOutOfRange, kpg::kTypeMismatch,
+                     kpg::kInputPastEndOfFile}) {
+    if (message.starts_with(std::string(kpg::error_text(number)) + " in line 56 of module KSTVPK20")) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  {
+    std::ofstream file(folder() / kpg::kParkFile, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  }
+  kpg::HeadlessHost host;
+  host.type("x");
+  kpg::Console console(host, folder());
+  kpg::ProgramEnd end = kpg::run_program(console);
+  if (end.status == kpg::HeadlessHost::kScriptExhausted) {
+    // Loaded: the list is waiting for its first key.
+    if (host.last_frame().rows != 43) std::abort();
+    return 0;
+  }
+  if (end.status != 1 || !is_park_file_error(end.message)) std::abort();
+  return 0;
+}
