@@ -83,11 +83,13 @@ class GraphicsScreen {
   void dac_write_data(std::uint8_t value);
 
   /// Loads a saved memory image (7-byte header: mark, segment, offset,
-  /// length; then the data) into the frame buffer. 53/76 when it cannot be
-  /// opened, 54 when shorter than its header or than the header's length
-  /// (bytes read before that stay drawn); a header whose segment is not the
-  /// frame buffer's (A000h) or whose offset + length passes 65536 is refused
-  /// with 54 before anything is drawn.
+  /// length; then the data) into the frame buffer. The errors of
+  /// open_read_only when it cannot be opened (53 missing, 76 no such
+  /// folder), 70/75 when a read fails, 54 when shorter than its header or
+  /// than the header's length (bytes read before that stay drawn); a header
+  /// whose segment is not the frame buffer's (A000h) or whose offset +
+  /// length passes 65536 is refused with 54 before anything is drawn. The
+  /// file is closed on every path.
   void load_picture(const std::filesystem::path& folder, std::string_view name);
 
   /// Circle outline, aspect 213/256 on vertical offsets, midpoint walk.

@@ -82,9 +82,10 @@ class Filler {
 
   // Paints every stretch of the next row that lies at least partly under
   // `run`. A stretch's part more than one pixel beyond either end of the run
-  // has no painted run on the other side of it, so it goes back that way;
-  // the pixel right past each end is skipped, as the run stopped there at a
-  // border pixel.
+  // has nothing painted on the other side of it, so it goes back that way.
+  // The pixel right past each end needs no going back: on the run's side it
+  // faces the border pixel that ended the run, or a pixel of the stretch
+  // the run was cut from, which is painted already.
   void carry_on(const FillRun& run) {
     const int y = run.row + run.direction;
     if (y < 0 || y >= kFillHeight) return;
