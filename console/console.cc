@@ -21,7 +21,9 @@ std::int64_t pause_ticks(std::int32_t seconds) {
 }
 
 std::string number_to_text(std::int16_t n) {
-  return n >= 0 ? " " + std::to_string(n) : std::to_string(n);
+  std::string text = std::to_string(n);
+  if (n >= 0) text.insert(text.begin(), ' ');
+  return text;
 }
 
 Console::Console(Host& host, std::filesystem::path data_folder)
