@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/temp_folder.h"
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -103,26 +105,6 @@ std::uint8_t pixel(const std::string& pixels, int x, int y) {
   return static_cast<std::uint8_t>(pixels[static_cast<std::size_t>(y * kWidth + x)]);
 }
 
-/// A fresh empty folder, removed with its contents at the end of the test.
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kpg-bundled-data-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a temporary folder");
-    path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
 std::string shell_quoted(const std::string& text) {
   std::string quoted = "'";
   for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -132,7 +114,7 @@ std::string shell_quoted(const std::string& text) {
 TEST(BundledData, GeneratorWritesTheCommittedFilesByteForByte) {
   const std::filesystem::path tool = std::filesystem::path(KPG_BINARY_DIR) / "make_guide_data";
   ASSERT_TRUE(std::filesystem::exists(tool)) << "build the default target first: " << tool;
-  TempFolder output;
+  testing::TempFolder output;
   const std::string command = shell_quoted(tool.string()) + " " + shell_quoted(output.path().string());
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   for (std::string_view name : kDataFiles) {

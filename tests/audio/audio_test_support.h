@@ -22,33 +22,9 @@
 #include "app/guide.h"
 #include "host/audio/tone_player.h"
 #include "host/headless/headless_host.h"
+#include "tests/support/temp_folder.h"
 
 namespace kpg::testing {
-
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kpg-audio-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a temporary folder");
-    path_ = pattern;
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-  void write(std::string_view name, std::string_view bytes) const {
-    std::ofstream out(path_ / name, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw std::runtime_error("cannot write a test file");
-  }
-
- private:
-  std::filesystem::path path_;
-};
 
 /// Sets an environment variable (nullopt: removes it) and puts the old
 /// value back when it goes, so one test's driver choice cannot leak into
@@ -103,7 +79,7 @@ inline constexpr std::string_view kTwoParks =
 /// Runs the whole guide on `host` with kTwoParks as its park file until the
 /// host's key script runs out.
 inline ProgramEnd run_guide(Host& host) {
-  ScratchFolder data;
+  TempFolder data;
   data.write(kParkFile, kTwoParks);
   Console console(host, data.path());
   return run_program(console);

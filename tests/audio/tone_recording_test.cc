@@ -21,7 +21,7 @@ namespace {
 
 using testing::ScopedEnv;
 using testing::sdl_has_audio_driver;
-using testing::ScratchFolder;
+using testing::TempFolder;
 
 /// Channel 0 of the recording: raw 32-bit floats, `channels` per frame. A
 /// frame the driver is still writing is left out.
@@ -43,7 +43,7 @@ bool holds_ended_tone(const std::vector<float>& samples, std::size_t silence) {
 
 TEST(ToneRecordingTest, TheListsDownKeySoundsSeventyFourHertzForTwentyFourUnits) {
   if (!sdl_has_audio_driver("disk")) GTEST_SKIP() << "this SDL build has no disk audio driver to record with";
-  ScratchFolder folder;
+  TempFolder folder;
   const auto recording = folder.path() / "tones.raw";
   ScopedEnv driver("SDL_AUDIODRIVER", "disk");
   ScopedEnv file("SDL_DISKAUDIOFILE", recording.string());

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "console/error.h"
-#include "tests/datafile/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace kpg {
 namespace {

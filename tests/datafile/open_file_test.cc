@@ -11,7 +11,7 @@
 
 #include "console/error.h"
 #include "datafile/field_reader.h"
-#include "tests/datafile/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace kpg {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "graphics/graphics_screen.h"
 #include "tests/graphics/error_of.h"
-#include "tests/graphics/scratch_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace kpg {
 namespace {
@@ -41,7 +41,7 @@ std::size_t open_descriptors() {
 
 class PictureFileTest : public ::testing::Test {
  protected:
-  testing::ScratchFolder folder_;
+  testing::TempFolder folder_;
   std::unique_ptr<GraphicsScreen> screen_ = std::make_unique<GraphicsScreen>();
 
   // Frame buffer offsets holding their data byte, and all other bytes 0.

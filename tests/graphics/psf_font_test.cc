@@ -8,7 +8,7 @@
 
 #include "graphics/cp437_font.h"
 #include "graphics/psf_font.h"
-#include "tests/graphics/scratch_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace kpg {
 namespace {
@@ -181,7 +181,7 @@ TEST(PsfFontTest, WiderGlyphsReadButAreNoPcFont) {
 }
 
 TEST(PsfFontTest, ReadsPlainAndCompressedFiles) {
-  testing::ScratchFolder folder;
+  testing::TempFolder folder;
   const Bytes bytes = psf2(kGlyphs);
   const auto plain = folder.write("test.psf", bytes);
   const auto compressed = folder.path() / "test.psf.gz";

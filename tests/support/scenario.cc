@@ -29,32 +29,20 @@ std::vector<ParkRecord> numbered_parks(int count, std::int16_t services) {
   return parks;
 }
 
-Scenario::Scenario(bool can_show_43_rows) : host(can_show_43_rows) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "kpg-scenario-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a temporary folder");
-  folder_ = pattern;
-}
+Scenario::Scenario(bool can_show_43_rows) : host(can_show_43_rows) {}
 
-Scenario::~Scenario() {
-  console_.reset();
-  std::error_code ignored;
-  std::filesystem::remove_all(folder_, ignored);
-}
+Scenario::~Scenario() = default;
 
-void Scenario::write(std::string_view name, std::string_view bytes) const {
-  std::ofstream out(folder_ / name, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write a test file");
-}
+void Scenario::write(std::string_view name, std::string_view bytes) const { folder_.write(name, bytes); }
 
 void Scenario::copy_bundled_map() const {
   const std::filesystem::path data = std::filesystem::path(KPG_SOURCE_DIR) / "data";
   for (std::string_view name : {kPaletteFile, kPictureFile})
-    std::filesystem::copy_file(data / name, folder_ / name, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(data / name, folder() / name, std::filesystem::copy_options::overwrite_existing);
 }
 
 ProgramEnd Scenario::run() {
-  console_ = std::make_unique<Console>(host, folder_);
+  console_ = std::make_unique<Console>(host, folder());
   return run_program(*console_);
 }
 

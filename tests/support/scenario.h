@@ -10,6 +10,7 @@
 
 #include "app/guide.h"
 #include "host/headless/headless_host.h"
+#include "tests/support/temp_folder.h"
 
 namespace kpg::testing {
 
@@ -33,12 +34,12 @@ class Scenario {
   ProgramEnd run();
 
   HeadlessHost host;
-  const std::filesystem::path& folder() const { return folder_; }
+  const std::filesystem::path& folder() const { return folder_.path(); }
   /// The run's console, made by run() so the host can be set up first.
   Console& console() { return *console_; }
 
  private:
-  std::filesystem::path folder_;
+  TempFolder folder_;
   std::unique_ptr<Console> console_;
 };
 

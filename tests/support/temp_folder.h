@@ -11,13 +11,15 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
+#include <cstdint>
 
 namespace kpg::testing {
 
 class TempFolder {
  public:
   TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kpg-datafile-XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "kpg-test-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a temporary folder");
     path_ = pattern;
   }
@@ -30,6 +32,9 @@ class TempFolder {
 
   const std::filesystem::path& path() const { return path_; }
 
+  std::filesystem::path write(std::string_view name, const std::vector<std::uint8_t>& bytes) const {
+    return write(name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  }
   /// Writes `bytes` exactly (no line-end translation) to `name` in the folder.
   std::filesystem::path write(std::string_view name, std::string_view bytes) const {
     std::filesystem::path file = path_ / name;
