@@ -1,5 +1,8 @@
 // The guide's entry: chooses the host, runs the program, restores, exits.
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -9,27 +12,64 @@
 
 #include "app/guide.h"
 #include "host/terminal/terminal_host.h"
+#ifdef KPG_HAVE_WINDOW
+#include "host/window/window_host.h"
+#endif
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: parkguide [FOLDER]\n"
+    "usage: parkguide [--window | --terminal] [FOLDER]\n"
+    "       parkguide --help | --version\n"
     "\n"
     "The Kestovarrien Provincial Parks Guide. The data files KSTVPARK.DAT,\n"
     "KSTVMAP.DAT and KSTVMAP.PIC are read from FOLDER (default: the current\n"
     "folder).\n"
     "\n"
-    "Keys: H on the title for help; in the list the arrow keys move, Enter\n"
-    "opens a park, S searches by services, Esc ends; M on a park's page\n"
-    "shows the map.\n"
-    "\n"
+    "  --window    run in a window of its own\n"
+    "  --terminal  run in the terminal, even without one on standard input\n"
     "  --help      this text\n"
-    "  --version   the version\n";
+    "  --version   the version\n"
+    "\n"
+    "Without --window or --terminal the guide runs in the terminal; started\n"
+    "with no terminal on its standard input but with a desktop display, it\n"
+    "opens a window.\n"
+    "\n"
+    "Keys: on the title, H shows the help and any other key starts. In the\n"
+    "list the arrow keys move the pointer, Enter opens the park under it, S\n"
+    "searches by services and Esc ends the guide. On a park's page M shows\n"
+    "the map; any other key goes back to the list. In a window, Alt+Enter\n"
+    "switches full screen on and off, and closing the window ends the guide.\n";
+
+enum class HostChoice { kAutomatic, kTerminal, kWindow };
+
+bool is_set(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
+
+// A launcher from the desktop starts the guide without a terminal; it then
+// belongs in a window.
+HostChoice automatic_choice() {
+#ifdef KPG_HAVE_WINDOW
+  if (!isatty(STDIN_FILENO) && (is_set("DISPLAY") || is_set("WAYLAND_DISPLAY"))) return HostChoice::kWindow;
+#endif
+  return HostChoice::kTerminal;
+}
+
+std::unique_ptr<kpg::Host> make_host(HostChoice choice) {
+  if (choice == HostChoice::kAutomatic) choice = automatic_choice();
+#ifdef KPG_HAVE_WINDOW
+  if (choice == HostChoice::kWindow) return kpg::make_window_host();
+#endif
+  return kpg::make_terminal_host();
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   std::filesystem::path folder = ".";
+  HostChoice choice = HostChoice::kAutomatic;
   for (int i = 1; i < argc; ++i) {
     std::string_view argument = argv[i];
     if (argument == "--help") {
@@ -40,6 +80,21 @@ int main(int argc, char** argv) {
       std::printf("parkguide %s\n", KPG_VERSION);
       return 0;
     }
+    if (argument == "--window" || argument == "--terminal") {
+      HostChoice asked = argument == "--window" ? HostChoice::kWindow : HostChoice::kTerminal;
+      if (choice != HostChoice::kAutomatic && choice != asked) {
+        std::fprintf(stderr, "parkguide: --window and --terminal exclude each other\n%s", kUsage);
+        return 2;
+      }
+#ifndef KPG_HAVE_WINDOW
+      if (asked == HostChoice::kWindow) {
+        std::fputs("parkguide: this build has no window\n", stderr);
+        return 2;
+      }
+#endif
+      choice = asked;
+      continue;
+    }
     if (argument.starts_with("--") || i != argc - 1) {
       std::fprintf(stderr, "parkguide: unexpected argument '%s'\n%s", argv[i], kUsage);
       return 2;
@@ -49,7 +104,7 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<kpg::Host> host;
   try {
-    host = kpg::make_terminal_host();
+    host = make_host(choice);
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "parkguide: %s\n", failure.what());
     return 1;
@@ -59,7 +114,7 @@ int main(int argc, char** argv) {
     kpg::Console console(*host, folder);
     end = kpg::run_program(console);
   }
-  host.reset();  // the terminal is itself again before anything more is written
+  host.reset();  // the display is itself again before anything more is written
   if (!end.message.empty()) std::fprintf(stderr, "%s\n", end.message.c_str());
   return end.status;
 }

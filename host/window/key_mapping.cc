@@ -1,0 +1,116 @@
+#include "host/window/key_mapping.h"
+
+#include "console/keyboard.h"
+
+namespace kpg {
+namespace {
+
+KeyPress character(char c) { return {Key::kCharacter, static_cast<std::uint8_t>(c), 0}; }
+KeyPress named(Key key) { return {key, 0, 0}; }
+
+std::optional<KeyPress> key_at(SDL_Scancode scancode) {
+  if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z)
+    return character(static_cast<char>('a' + (scancode - SDL_SCANCODE_A)));
+  if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_9)
+    return character(static_cast<char>('1' + (scancode - SDL_SCANCODE_1)));
+  if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F12)
+    return named(static_cast<Key>(static_cast<int>(Key::kF1) + (scancode - SDL_SCANCODE_F1)));
+  if (scancode >= SDL_SCANCODE_KP_1 && scancode <= SDL_SCANCODE_KP_9)
+    return named(static_cast<Key>(static_cast<int>(Key::kKeypad1) + (scancode - SDL_SCANCODE_KP_1)));
+  switch (scancode) {
+    case SDL_SCANCODE_0: return character('0');
+    case SDL_SCANCODE_MINUS: return character('-');
+    case SDL_SCANCODE_EQUALS: return character('=');
+    case SDL_SCANCODE_LEFTBRACKET: return character('[');
+    case SDL_SCANCODE_RIGHTBRACKET: return character(']');
+    case SDL_SCANCODE_SEMICOLON: return character(';');
+    case SDL_SCANCODE_APOSTROPHE: return character('\'');
+    case SDL_SCANCODE_GRAVE: return character('`');
+    case SDL_SCANCODE_COMMA: return character(',');
+    case SDL_SCANCODE_PERIOD: return character('.');
+    case SDL_SCANCODE_SLASH: return character('/');
+    case SDL_SCANCODE_SPACE: return character(' ');
+    // The extra keys of the 102-key board sit where the US board has its
+    // backslash key, and give its characters.
+    case SDL_SCANCODE_BACKSLASH:
+    case SDL_SCANCODE_NONUSHASH:
+    case SDL_SCANCODE_NONUSBACKSLASH: return character('\\');
+    case SDL_SCANCODE_RETURN: return named(Key::kEnter);
+    case SDL_SCANCODE_ESCAPE: return named(Key::kEscape);
+    case SDL_SCANCODE_TAB: return named(Key::kTab);
+    case SDL_SCANCODE_BACKSPACE: return named(Key::kBackspace);
+    case SDL_SCANCODE_UP: return named(Key::kUp);
+    case SDL_SCANCODE_DOWN: return named(Key::kDown);
+    case SDL_SCANCODE_LEFT: return named(Key::kLeft);
+    case SDL_SCANCODE_RIGHT: return named(Key::kRight);
+    case SDL_SCANCODE_INSERT: return named(Key::kInsert);
+    case SDL_SCANCODE_DELETE: return named(Key::kDelete);
+    case SDL_SCANCODE_HOME: return named(Key::kHome);
+    case SDL_SCANCODE_END: return named(Key::kEnd);
+    case SDL_SCANCODE_PAGEUP: return named(Key::kPageUp);
+    case SDL_SCANCODE_PAGEDOWN: return named(Key::kPageDown);
+    case SDL_SCANCODE_KP_0: return named(Key::kKeypad0);
+    case SDL_SCANCODE_KP_PERIOD: return named(Key::kKeypadPoint);
+    case SDL_SCANCODE_KP_ENTER: return named(Key::kKeypadEnter);
+    case SDL_SCANCODE_KP_PLUS: return named(Key::kKeypadPlus);
+    case SDL_SCANCODE_KP_MINUS: return named(Key::kKeypadMinus);
+    case SDL_SCANCODE_KP_MULTIPLY: return named(Key::kKeypadStar);
+    case SDL_SCANCODE_KP_DIVIDE: return named(Key::kKeypadSlash);
+    case SDL_SCANCODE_LSHIFT:
+    case SDL_SCANCODE_RSHIFT: return named(Key::kShift);
+    case SDL_SCANCODE_LCTRL:
+    case SDL_SCANCODE_RCTRL: return named(Key::kCtrl);
+    // Right Alt is Alt on the US board, whatever the desktop makes of it.
+    case SDL_SCANCODE_LALT:
+    case SDL_SCANCODE_RALT: return named(Key::kAlt);
+    case SDL_SCANCODE_CAPSLOCK: return named(Key::kCapsLock);
+    case SDL_SCANCODE_NUMLOCKCLEAR: return named(Key::kNumLock);
+    case SDL_SCANCODE_SCROLLLOCK: return named(Key::kScrollLock);
+    default: return std::nullopt;
+  }
+}
+
+std::uint8_t modifiers_of(std::uint16_t mod) {
+  std::uint8_t held = 0;
+  if (mod & KMOD_SHIFT) held |= kShiftHeld;
+  if (mod & KMOD_CTRL) held |= kCtrlHeld;
+  // Some layouts turn Right Alt into a mode switch of their own.
+  if (mod & (KMOD_ALT | KMOD_MODE)) held |= kAltHeld;
+  return held;
+}
+
+}  // namespace
+
+std::optional<KeyPress> key_press_for(const SDL_Keysym& keysym) {
+  const std::uint8_t held = modifiers_of(keysym.mod);
+  if (keysym.scancode == SDL_SCANCODE_PAUSE) {
+    if (!(held & kCtrlHeld)) return std::nullopt;
+    return KeyPress{Key::kBreak, 0, held};
+  }
+  std::optional<KeyPress> press = key_at(keysym.scancode);
+  if (press) press->modifiers = held;
+  return press;
+}
+
+bool is_full_screen_toggle(const SDL_Keysym& keysym) {
+  return (keysym.scancode == SDL_SCANCODE_RETURN || keysym.scancode == SDL_SCANCODE_KP_ENTER) &&
+         (modifiers_of(keysym.mod) & kAltHeld) != 0;
+}
+
+bool repeats(const KeyPress& press) {
+  switch (press.key) {
+    case Key::kShift: case Key::kCtrl: case Key::kAlt:
+    case Key::kCapsLock: case Key::kNumLock: case Key::kScrollLock: return false;
+    default: return true;
+  }
+}
+
+std::uint8_t lock_flags_for(std::uint16_t sdl_modifiers) {
+  std::uint8_t flags = 0;
+  if (sdl_modifiers & KMOD_CAPS) flags |= kCapsLockFlag;
+  if (sdl_modifiers & KMOD_NUM) flags |= kNumLockFlag;
+  if (sdl_modifiers & KMOD_SCROLL) flags |= kScrollLockFlag;
+  return flags;
+}
+
+}  // namespace kpg

@@ -1,0 +1,88 @@
+// Draws a shown screen into the adapter's own picture: the text cells with
+// their glyphs and colours, blinking and the cursor, or the graphics mode's
+// pixels through its colour registers.
+//
+// The renderer remembers what each cell looks like in its picture, so a
+// frame redraws only the cells whose look changed (a blink phase turning
+// touches only the blinking cells and the cursor's) and reports the
+// rectangle it changed; the window then scales only that part.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "graphics/cp437_font.h"
+#include "host/window/blink.h"
+#include "host/window/screen_image.h"
+#include "host/window/shown_screen.h"
+
+namespace kpg {
+
+/// The sixteen text colours as the adapter shows them (levels 00h, 55h,
+/// AAh, FFh; colour 6 brown, AA5500h).
+Rgb8 text_colour(int index);
+/// A colour register's 6-bit components widened to 8 bits, as the adapter's
+/// converter does: (v << 2) | (v >> 4), so 0 stays 0 and 63 gives 255.
+Rgb8 register_colour(Rgb6 colour);
+
+/// The cell and picture sizes of a text mode.
+struct TextGeometry {
+  int dot_width;    ///< 9 for the 16-line cells of 25 rows, 8 for 43 rows
+  int cell_height;  ///< 16 or 8 scan lines
+  int dot_scale;    ///< 2 for the 40-column modes, which double every dot
+  int image_width;
+  int image_height;
+  int cell_width() const { return dot_width * dot_scale; }
+};
+TextGeometry text_geometry(int columns, int rows);
+
+/// The scan lines (first, last; 0 = top) the cursor covers in a cell of
+/// `cell_height` lines for a stored shape, or none. Shapes are stored as an
+/// 8-line cell counts them (underline 7/7); on a 16-line cell such a shape
+/// is scaled, each line standing for two, as the adapter's emulation of the
+/// older cursor does. A start past the cell's last line, or after the
+/// stop, shows no cursor.
+std::optional<std::pair<int, int>> cursor_lines(int start, int stop, int cell_height);
+
+class ScreenRenderer {
+ public:
+  /// `glyphs16` and `glyphs8` must outlive the renderer; their heights are
+  /// 16 and 8.
+  ScreenRenderer(const Cp437Font& glyphs16, const Cp437Font& glyphs8);
+
+  /// Brings the picture up to `screen` at `phase`; returns the rectangle of
+  /// the picture that changed (all of it after a change of size or mode).
+  PixelRect render(const ShownScreen& screen, BlinkPhase phase);
+  const ScreenImage& image() const { return image_; }
+  /// Forgets what is drawn, so the next render draws everything.
+  void invalidate();
+
+ private:
+  /// How one cell looks; a cell is redrawn only when this changes.
+  struct CellLook {
+    std::uint8_t character = 0;
+    std::uint8_t foreground = 0;
+    std::uint8_t background = 0;
+    std::int8_t cursor_first = -1;  ///< -1: no cursor in the cell
+    std::int8_t cursor_last = -1;
+    friend bool operator==(const CellLook&, const CellLook&) = default;
+  };
+
+  PixelRect render_text(const ShownScreen& screen, BlinkPhase phase);
+  PixelRect render_graphics(const ShownScreen& screen);
+  void draw_cell(const TextGeometry& geometry, int row, int column, const CellLook& look);
+
+  const Cp437Font& glyphs16_;
+  const Cp437Font& glyphs8_;
+  ScreenImage image_;
+  int mode_ = -1;
+  int columns_ = 0;
+  int rows_ = 0;
+  std::vector<CellLook> looks_;
+  std::vector<std::uint8_t> pixels_;
+  std::array<Rgb6, 256> registers_{};
+};
+
+}  // namespace kpg

@@ -1,0 +1,239 @@
+#include "host/window/window_host.h"
+
+#include <algorithm>
+#include <climits>
+#include <stdexcept>
+#include <string>
+
+#include "console/console.h"
+#include "host/window/key_mapping.h"
+
+namespace kpg {
+namespace {
+
+constexpr int kTeletypeColumns = 80;
+constexpr int kTeletypeRows = 25;
+/// The 25-row screen at one multiple: 720 dots wide, 4:3.
+constexpr int kBaseWidth = 720;
+constexpr int kBaseHeight = 540;
+
+Cp437Font required_font(int height) {
+  std::optional<Cp437Font> font = Cp437Font::load(height);
+  if (!font) throw std::runtime_error("no " + std::to_string(height) + "-line console font is installed");
+  return std::move(*font);
+}
+
+// The largest whole multiple of the 25-row screen that fits the desktop's
+// usable area with a little room for the window's frame.
+std::pair<int, int> default_window_size() {
+  SDL_Rect usable{};
+  int multiple = 1;
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0)
+    multiple = std::max(1, std::min(usable.w / kBaseWidth, usable.h * 9 / 10 / kBaseHeight));
+  return {kBaseWidth * multiple, kBaseHeight * multiple};
+}
+
+// A blank 80 x 25 text screen with the cursor home, as a console waits.
+ShownScreen blank_screen() {
+  ShownScreen screen;
+  screen.cells.assign(kTeletypeColumns * kTeletypeRows, TextCell{});
+  return screen;
+}
+
+}  // namespace
+
+WindowHost::WindowHost(Options options)
+    : start_(std::chrono::steady_clock::now()),
+      glyphs16_(required_font(16)),
+      glyphs8_(required_font(8)),
+      renderer_(glyphs16_, glyphs8_),
+      teletype_cells_(kTeletypeColumns * kTeletypeRows, TextCell{}) {
+  // A guide that waits for keys should let the desktop's screen saver run.
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    throw std::runtime_error(std::string("cannot open the display: ") + SDL_GetError());
+  auto [width, height] = options.width > 0 && options.height > 0 ? std::pair{options.width, options.height}
+                                                                 : default_window_size();
+  window_ = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
+  if (!window_) {
+    std::string error = SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    throw std::runtime_error("cannot open a window: " + error);
+  }
+  SDL_SetWindowMinimumSize(window_, 320, 240);
+  // Keys are read by their place, never as typed text.
+  SDL_StopTextInput();
+  tones_ = options.tones ? std::move(options.tones) : TonePlayer::open();
+  show(blank_screen());
+}
+
+WindowHost::~WindowHost() {
+  tones_.reset();
+  if (staging_) SDL_FreeSurface(staging_);
+  SDL_DestroyWindow(window_);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+Micros WindowHost::now() {
+  return std::chrono::duration_cast<Micros>(std::chrono::steady_clock::now() - start_);
+}
+
+void WindowHost::bell() { tones_->start(400, tone_units_to_micros(tone_units(2))); }
+
+std::uint8_t WindowHost::initial_lock_flags() {
+  // The lock states reach SDL when the window gets the keyboard; give the
+  // desktop a moment to hand it over.
+  for (int tries = 0; tries < 20; ++tries) {
+    SDL_PumpEvents();
+    if (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) break;
+    SDL_Delay(5);
+  }
+  return lock_flags_for(static_cast<std::uint16_t>(SDL_GetModState()));
+}
+
+// --- Showing ---------------------------------------------------------------
+
+void WindowHost::present(const DisplayView& view) {
+  if (showing_console_ && view.generation == shown_.generation) return;
+  showing_console_ = true;
+  show(ShownScreen::from(view));
+}
+
+void WindowHost::teletype(std::string_view text) {
+  auto next_row = [&] {
+    if (teletype_row_ < kTeletypeRows) {
+      ++teletype_row_;
+      return;
+    }
+    std::copy(teletype_cells_.begin() + kTeletypeColumns, teletype_cells_.end(), teletype_cells_.begin());
+    std::fill(teletype_cells_.end() - kTeletypeColumns, teletype_cells_.end(), TextCell{});
+  };
+  for (char c : text) {
+    switch (c) {
+      case '\r': teletype_column_ = 1; break;
+      case '\n': next_row(); break;
+      case '\a': bell(); break;
+      case '\b': teletype_column_ = std::max(1, teletype_column_ - 1); break;
+      default:
+        if (teletype_column_ > kTeletypeColumns) {
+          teletype_column_ = 1;
+          next_row();
+        }
+        teletype_cells_[static_cast<std::size_t>((teletype_row_ - 1) * kTeletypeColumns + teletype_column_ - 1)] =
+            TextCell{static_cast<std::uint8_t>(c), 0x07};
+        ++teletype_column_;
+    }
+  }
+  ShownScreen screen;
+  screen.cells = teletype_cells_;
+  screen.cursor.row = teletype_row_;
+  screen.cursor.column = std::min(teletype_column_, kTeletypeColumns);
+  showing_console_ = false;
+  show(std::move(screen));
+}
+
+void WindowHost::show(ShownScreen screen) {
+  shown_ = std::move(screen);
+  cursor_blinks_ = shown_.mode == 0 && shown_.cursor.visible &&
+                   cursor_lines(shown_.cursor.start_line, shown_.cursor.stop_line,
+                                text_geometry(shown_.columns, shown_.rows).cell_height)
+                       .has_value();
+  characters_blink_ = shown_.has_blinking_characters();
+  draw();
+}
+
+void WindowHost::draw() {
+  phase_ = blink_phase(now());
+  send(renderer_.render(shown_, phase_), false);
+}
+
+void WindowHost::send(PixelRect changed, bool everything) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (!surface) return;
+  if (!staging_ || surface->w != frame_.width() || surface->h != frame_.height()) {
+    frame_.resize(surface->w, surface->h);
+    if (staging_) SDL_FreeSurface(staging_);
+    staging_ = SDL_CreateRGBSurfaceWithFormatFrom(frame_.data(), frame_.width(), frame_.height(), 32,
+                                                  frame_.width() * 4, SDL_PIXELFORMAT_RGB888);
+    if (!staging_) return;
+    everything = true;
+  }
+  const PixelRect out = everything ? frame_.show_all(renderer_.image()) : frame_.show(renderer_.image(), changed);
+  if (out.empty()) return;
+  SDL_Rect source{out.x, out.y, out.width, out.height};
+  SDL_Rect target = source;
+  SDL_BlitSurface(staging_, &source, surface, &target);
+  SDL_UpdateWindowSurfaceRects(window_, &source, 1);
+  ++updates_;
+}
+
+std::optional<Micros> WindowHost::next_blink_redraw(Micros at) const {
+  if (cursor_blinks_) return next_blink_change(at, true);
+  if (characters_blink_) return next_blink_change(at, false);
+  return std::nullopt;
+}
+
+// --- Waiting ---------------------------------------------------------------
+
+void WindowHost::toggle_full_screen() {
+  const Uint32 flags = full_screen_ ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP;
+  if (SDL_SetWindowFullscreen(window_, flags) == 0) full_screen_ = !full_screen_;
+}
+
+std::optional<HostEvent> WindowHost::handle(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT: return HostEvent{HostEvent::kQuit, {}, 0};
+    case SDL_KEYDOWN: {
+      if (is_full_screen_toggle(event.key.keysym)) {
+        if (!event.key.repeat) toggle_full_screen();
+        return std::nullopt;
+      }
+      std::optional<KeyPress> press = key_press_for(event.key.keysym);
+      if (!press || (event.key.repeat && !repeats(*press))) return std::nullopt;
+      return HostEvent{HostEvent::kKey, *press, 0};
+    }
+    case SDL_WINDOWEVENT:
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED: send({}, true); break;
+        default: break;
+      }
+      return std::nullopt;
+    default: return std::nullopt;
+  }
+}
+
+HostEvent WindowHost::wait_event(std::optional<Micros> deadline) {
+  for (;;) {
+    const Micros at = now();
+    if (blink_phase(at) != phase_ && (cursor_blinks_ || characters_blink_)) draw();
+    std::optional<Micros> wake = deadline;
+    if (auto blink = next_blink_redraw(at)) wake = wake ? std::min(*wake, *blink) : *blink;
+
+    SDL_Event event;
+    int got;
+    if (!wake) {
+      got = SDL_WaitEvent(&event);
+    } else if (*wake <= at) {
+      got = SDL_PollEvent(&event);
+    } else {
+      // Rounded up, so the wait never ends just short of the moment and
+      // turns into a run of empty waits.
+      const auto milliseconds = std::min<std::int64_t>((*wake - at).count() / 1000 + 1, INT_MAX);
+      got = SDL_WaitEventTimeout(&event, static_cast<int>(milliseconds));
+    }
+    if (got) {
+      if (std::optional<HostEvent> result = handle(event)) return *result;
+      continue;
+    }
+    if (deadline && now() >= *deadline) return HostEvent{};
+    if (!wake) SDL_Delay(10);  // SDL_WaitEvent failed: do not spin on the failure
+  }
+}
+
+std::unique_ptr<Host> make_window_host() { return std::make_unique<WindowHost>(); }
+
+}  // namespace kpg

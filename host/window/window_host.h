@@ -1,0 +1,113 @@
+// The host that presents the console in a desktop window through SDL2.
+//
+// The window shows the adapter's picture (text cells with the PC's glyphs
+// and colours, or the 320 x 200 graphics screen) scaled as a monitor shows
+// it, and takes key presses by their place on the keyboard. It keeps a copy
+// of what it shows so that it can redraw by itself: when a blink phase
+// turns, and when the window is resized or uncovered. Waiting costs
+// nothing beyond those redraws: the host sleeps in SDL until an event
+// arrives, the caller's deadline passes or the next blink change is due.
+#pragma once
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "console/host.h"
+#include "graphics/cp437_font.h"
+#include "host/audio/tone_player.h"
+#include "host/window/blink.h"
+#include "host/window/screen_renderer.h"
+#include "host/window/shown_screen.h"
+#include "host/window/window_frame.h"
+
+namespace kpg {
+
+/// The window's title.
+inline constexpr const char* kWindowTitle = "Kestovarrien Provincial Parks Guide";
+
+class WindowHost : public Host {
+ public:
+  struct Options {
+    /// The window's size in pixels; zero: the largest whole multiple of the
+    /// 25-row screen (720 x 540) that fits the desktop.
+    int width = 0;
+    int height = 0;
+    /// What sounds the tones; null: the sound device, or silence without one.
+    std::unique_ptr<TonePlayer> tones;
+  };
+
+  /// Opens the window (SDL's video driver is SDL's choice, or the one
+  /// SDL_VIDEODRIVER names). Throws std::runtime_error when no window can
+  /// be opened or the system has no 8- and 16-line console font.
+  explicit WindowHost(Options options);
+  WindowHost() : WindowHost(Options{}) {}
+  ~WindowHost() override;
+  WindowHost(const WindowHost&) = delete;
+  WindowHost& operator=(const WindowHost&) = delete;
+
+  Micros now() override;
+  /// Key presses, the window closed (kQuit, status 0), or the deadline.
+  /// Alt+Enter toggles full screen and is not reported.
+  HostEvent wait_event(std::optional<Micros> deadline) override;
+  void present(const DisplayView& view) override;
+  bool can_show_text(int, int) override { return true; }
+  void start_tone(int frequency_hz, Micros length) override { tones_->start(frequency_hz, length); }
+  void stop_tone() override { tones_->stop(); }
+  /// The 400 Hz beep of 66 tone units (about 113 ms).
+  void bell() override;
+  /// Shown at 80 x 25 from the top-left, as a console would, until the
+  /// program's own screens replace it.
+  void teletype(std::string_view text) override;
+  std::uint8_t initial_lock_flags() override;
+
+  /// What is drawn now: the adapter's picture and the window's pixels.
+  const ScreenImage& image() const { return renderer_.image(); }
+  const WindowFrame& frame() const { return frame_; }
+  const ShownScreen& shown() const { return shown_; }
+  SDL_Window* window() const { return window_; }
+  bool full_screen() const { return full_screen_; }
+  /// How many times the window's pixels were sent to the display.
+  std::uint64_t updates() const { return updates_; }
+
+ private:
+  void show(ShownScreen screen);
+  /// Renders the shown screen at the present blink phase and sends what
+  /// changed to the window.
+  void draw();
+  void send(PixelRect changed, bool everything);
+  std::optional<Micros> next_blink_redraw(Micros at) const;
+  /// What an event means for the waiting caller; none to wait on.
+  std::optional<HostEvent> handle(const SDL_Event& event);
+  void toggle_full_screen();
+
+  std::chrono::steady_clock::time_point start_;
+  std::unique_ptr<TonePlayer> tones_;
+  Cp437Font glyphs16_;
+  Cp437Font glyphs8_;
+  SDL_Window* window_ = nullptr;
+  SDL_Surface* staging_ = nullptr;  ///< wraps frame_'s pixels for blitting
+  ScreenRenderer renderer_;
+  WindowFrame frame_;
+  ShownScreen shown_;
+  bool showing_console_ = false;
+  bool cursor_blinks_ = false;
+  bool characters_blink_ = false;
+  BlinkPhase phase_;
+  bool full_screen_ = false;
+  std::uint64_t updates_ = 0;
+  // The plain output shown before the program's first screen.
+  std::vector<TextCell> teletype_cells_;
+  int teletype_row_ = 1;
+  int teletype_column_ = 1;
+};
+
+/// The window host with its defaults, for main.
+std::unique_ptr<Host> make_window_host();
+
+}  // namespace kpg
