@@ -101,14 +101,75 @@ void widen_dot(const GraphicsScreen& screen, std::vector<std::uint8_t>& rgba, in
   }
 }
 
+/// The terminal's standard colour of pen `index` of the 256 (xterm's).
+std::array<int, 3> pen_rgb(int index) {
+  static constexpr std::array<std::array<int, 3>, 16> kBase = {{
+      {0, 0, 0}, {205, 0, 0}, {0, 205, 0}, {205, 205, 0},
+      {0, 0, 238}, {205, 0, 205}, {0, 205, 205}, {229, 229, 229},
+      {127, 127, 127}, {255, 0, 0}, {0, 255, 0}, {255, 255, 0},
+      {92, 92, 255}, {255, 0, 255}, {0, 255, 255}, {255, 255, 255},
+  }};
+  if (index < 16) return kBase[static_cast<std::size_t>(index)];
+  if (index >= 232) {
+    const int grey = 8 + 10 * (index - 232);
+    return {grey, grey, grey};
+  }
+  auto level = [](int step) { return step == 0 ? 0 : 55 + 40 * step; };
+  const int cube = index - 16;
+  return {level(cube / 36), level(cube / 6 % 6), level(cube % 6)};
+}
+
+/// The pen nearest to `rgb` (0xRRGGBB) among those of the canvas mode.
+/// chafa 1.12 looks packed colours up wrongly in its perceptual colour
+/// space, so the dot's pen is chosen here.
+int nearest_pen(std::uint32_t rgb, PictureColours colours) {
+  const int first = colours == PictureColours::k256 ? 16 : 0;
+  const int last = colours == PictureColours::k256 ? 255 : colours == PictureColours::k16 ? 15 : 7;
+  const std::array<int, 3> wanted = {static_cast<int>(rgb >> 16), static_cast<int>((rgb >> 8) & 0xFF),
+                                     static_cast<int>(rgb & 0xFF)};
+  int best = first;
+  int best_distance = -1;
+  for (int pen = first; pen <= last; ++pen) {
+    const std::array<int, 3> colour = pen_rgb(pen);
+    int distance = 0;
+    for (std::size_t i = 0; i < 3; ++i) distance += (colour[i] - wanted[i]) * (colour[i] - wanted[i]);
+    if (best_distance < 0 || distance < best_distance) {
+      best = pen;
+      best_distance = distance;
+    }
+  }
+  return best;
+}
+
+/// The picture at `width` x `height`, each pixel the source pixel under
+/// its top-left corner. A filtered scaling would blend every edge of the map
+/// into new colours, which a sixel's fixed palette then shows as speckles
+/// (and which quadruple its size); this keeps the pixels crisp, as they were
+/// on the monitor, and the dot pure red.
+std::vector<std::uint8_t> scale_nearest(const std::vector<std::uint8_t>& rgba, int width, int height) {
+  std::vector<std::uint8_t> scaled(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+  auto out = scaled.begin();
+  for (int y = 0; y < height; ++y) {
+    const auto row = static_cast<std::ptrdiff_t>(y * kHeight / height) * kWidth;
+    for (int x = 0; x < width; ++x) {
+      out = std::copy_n(rgba.begin() + (row + x * kWidth / width) * 4, 4, out);
+    }
+  }
+  return scaled;
+}
+
 /// The dot is 5 x 5 pixels; a symbol cell covers about 4 x 7 of them, so a
 /// dot split over two or four cells would melt into the map's colours, and
 /// even a whole one is only a fraction of its cell, which the symbol match
 /// may give away. So every cell holding a pixel of the dot becomes a solid
 /// block of the dot's colour: the park's place shows as one to four cells,
-/// never as nothing, in every colour depth.
-void stamp_dot_cells(const GraphicsScreen& screen, ChafaCanvas* canvas, const CellBox& box) {
-  const auto colour = static_cast<gint>(packed_rgb(screen.registers()[kDotAttribute]));
+/// never as nothing, in every colour depth (without colours, as a block of
+/// the terminal's foreground).
+void stamp_dot_cells(const GraphicsScreen& screen, ChafaCanvas* canvas, const CellBox& box,
+                     PictureColours colours) {
+  const std::uint32_t rgb = packed_rgb(screen.registers()[kDotAttribute]);
+  const bool indexed = colours != PictureColours::kTrueColour && colours != PictureColours::kNone;
+  const int pen = indexed ? nearest_pen(rgb, colours) : static_cast<int>(rgb);
   std::vector<bool> stamped(static_cast<std::size_t>(box.columns * box.rows), false);
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
@@ -119,7 +180,7 @@ void stamp_dot_cells(const GraphicsScreen& screen, ChafaCanvas* canvas, const Ce
       if (stamped[cell]) continue;
       stamped[cell] = true;
       chafa_canvas_set_char_at(canvas, column, row, kFullBlock);
-      chafa_canvas_set_colors_at(canvas, column, row, colour, colour);
+      if (colours != PictureColours::kNone) chafa_canvas_set_raw_colors_at(canvas, column, row, pen, pen);
     }
   }
 }
@@ -144,6 +205,41 @@ ChafaPixelMode pixel_mode(PictureProtocol protocol) {
     case PictureProtocol::kIterm: return CHAFA_PIXEL_MODE_ITERM2;
   }
   return CHAFA_PIXEL_MODE_SYMBOLS;
+}
+
+/// The canvas's colours, colour space and dithering for `settings`.
+void set_colours(ChafaCanvasConfig* config, const PictureSettings& settings) {
+  ChafaCanvasMode mode = CHAFA_CANVAS_MODE_TRUECOLOR;
+  bool perceptual = false;
+  bool ordered_dither = false;
+  switch (settings.protocol) {
+    case PictureProtocol::kKitty:
+    case PictureProtocol::kIterm:
+      break;  // the picture's own colours, unquantised
+    case PictureProtocol::kSixel:
+      // The palette chafa fits to a picture left out the dot's red, a few
+      // dozen pixels of 300,000, and showed it dull brown; the standard 256
+      // hold pure red and come close to the map's colours.
+      mode = CHAFA_CANVAS_MODE_INDEXED_256;
+      perceptual = true;
+      break;
+    case PictureProtocol::kSymbols:
+      mode = canvas_mode(settings.colours);
+      // Choosing from the 240 colours by plain RGB distance turns the map's
+      // deep sea teal and its forests grey; the perceptual space keeps them.
+      // With 16 or 8 it does worse: hills and shores go red beside the dot.
+      perceptual = settings.colours == PictureColours::k256;
+      // With 16 colours or fewer an ordered pattern keeps land, water and
+      // forest apart; with more, the map's flat colours stay flat. Both give
+      // the same bytes for the same input, which diffusion across chafa's
+      // threads need not.
+      ordered_dither = settings.colours == PictureColours::k16 || settings.colours == PictureColours::k8 ||
+                       settings.colours == PictureColours::kNone;
+      break;
+  }
+  chafa_canvas_config_set_canvas_mode(config, mode);
+  chafa_canvas_config_set_color_space(config, perceptual ? CHAFA_COLOR_SPACE_DIN99D : CHAFA_COLOR_SPACE_RGB);
+  chafa_canvas_config_set_dither_mode(config, ordered_dither ? CHAFA_DITHER_MODE_ORDERED : CHAFA_DITHER_MODE_NONE);
 }
 
 void move_to(std::string& out, int row, int column) {
@@ -254,31 +350,22 @@ std::string TerminalPicture::render(const GraphicsScreen& screen, int columns, i
   const int cell_height = known_cell ? settings_.cell_height : kDefaultCellHeight;
 
   std::vector<std::uint8_t> rgba = to_rgba(screen);
+  int image_width = kWidth;
+  int image_height = kHeight;
   if (!symbols) {
-    const int image_width = box.columns * cell_width;
-    const int image_height = box.rows * cell_height;
+    image_width = box.columns * cell_width;
+    image_height = box.rows * cell_height;
     const int size_x = (kWidth + image_width - 1) / image_width;
     const int size_y = (kHeight + image_height - 1) / image_height;
     if (size_x > 1 || size_y > 1) widen_dot(screen, rgba, size_x, size_y);
+    rgba = scale_nearest(rgba, image_width, image_height);
   }
 
   ChafaPtr<ChafaCanvasConfig> config(chafa_canvas_config_new());
   chafa_canvas_config_set_geometry(config.get(), box.columns, box.rows);
   chafa_canvas_config_set_cell_geometry(config.get(), cell_width, cell_height);
   chafa_canvas_config_set_pixel_mode(config.get(), pixel_mode(settings_.protocol));
-  // Pixel protocols carry their own colours: a palette fitted to the picture
-  // serves a sixel terminal better than any fixed one.
-  chafa_canvas_config_set_canvas_mode(
-      config.get(), symbols ? canvas_mode(settings_.colours) : CHAFA_CANVAS_MODE_TRUECOLOR);
-  // The map's flat colours stay flat where the terminal has colours enough;
-  // with 16 or fewer, an ordered pattern keeps land, water and forest apart.
-  // Both are the same for the same input, unlike diffusion across threads.
-  const bool few_colours = settings_.colours == PictureColours::k16 ||
-                           settings_.colours == PictureColours::k8 ||
-                           settings_.colours == PictureColours::kNone;
-  chafa_canvas_config_set_dither_mode(config.get(), symbols && few_colours ? CHAFA_DITHER_MODE_ORDERED
-                                                                           : CHAFA_DITHER_MODE_NONE);
-  chafa_canvas_config_set_optimizations(config.get(), CHAFA_OPTIMIZATION_REUSE_ATTRIBUTES);
+  set_colours(config.get(), settings_);
   // Block elements and spaces: every terminal font has them.
   ChafaPtr<ChafaSymbolMap> symbol_map(chafa_symbol_map_new());
   chafa_symbol_map_add_by_tags(symbol_map.get(),
@@ -288,9 +375,9 @@ std::string TerminalPicture::render(const GraphicsScreen& screen, int columns, i
   chafa_canvas_config_set_symbol_map(config.get(), symbol_map.get());
 
   ChafaPtr<ChafaCanvas> canvas(chafa_canvas_new(config.get()));
-  chafa_canvas_draw_all_pixels(canvas.get(), CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(), kWidth,
-                               kHeight, kWidth * 4);
-  if (symbols) stamp_dot_cells(screen, canvas.get(), box);
+  chafa_canvas_draw_all_pixels(canvas.get(), CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(), image_width,
+                               image_height, image_width * 4);
+  if (symbols) stamp_dot_cells(screen, canvas.get(), box, settings_.colours);
 
   // The fallback description holds the standard sequences of every
   // protocol; which of them is used was settled above.

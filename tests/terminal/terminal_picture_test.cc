@@ -322,5 +322,124 @@ TEST(TerminalPicturePixels, OneImageAtTheBoxCorner) {
   }
 }
 
+// ---- Sixel pixels ----
+
+/// A sixel image decoded to pens: raster size, colour registers in
+/// percent, and the pen of every pixel (-1 where nothing was drawn).
+struct SixelImage {
+  int width = 0, height = 0;
+  std::vector<int> pens;
+  std::vector<Rgb> palette = std::vector<Rgb>(256);
+  const Rgb* colour_at(int x, int y) const {
+    const int pen = pens[static_cast<std::size_t>(y * width + x)];
+    return pen < 0 ? nullptr : &palette[static_cast<std::size_t>(pen)];
+  }
+};
+
+SixelImage decode_sixel(const std::string& bytes) {
+  SixelImage image;
+  std::size_t at = bytes.find("\x1bP");
+  if (at == std::string::npos) return image;
+  at = bytes.find('q', at) + 1;
+  auto number = [&] {
+    int value = 0;
+    while (at < bytes.size() && std::isdigit(static_cast<unsigned char>(bytes[at]))) value = value * 10 + (bytes[at++] - '0');
+    return value;
+  };
+  int pen = 0, x = 0, band = 0;
+  while (at < bytes.size() && bytes[at] != '\x1b') {
+    const char c = bytes[at++];
+    if (c == '"') {
+      number(), ++at, number(), ++at;
+      image.width = number(), ++at;
+      image.height = number();
+      image.pens.assign(static_cast<std::size_t>(image.width * image.height), -1);
+    } else if (c == '#') {
+      pen = number();
+      if (bytes[at] == ';') {
+        ++at, number(), ++at;
+        Rgb& colour = image.palette[static_cast<std::size_t>(pen)];
+        colour.red = number(), ++at;
+        colour.green = number(), ++at;
+        colour.blue = number();
+      }
+    } else if (c == '$') {
+      x = 0;
+    } else if (c == '-') {
+      x = 0, ++band;
+    } else {
+      int repeat = 1;
+      char data = c;
+      if (c == '!') repeat = number(), data = bytes[at++];
+      for (int i = 0; i < repeat; ++i, ++x) {
+        for (int bit = 0; bit < 6; ++bit) {
+          const int y = band * 6 + bit;
+          if (((data - '?') >> bit & 1) && x < image.width && y < image.height) {
+            image.pens[static_cast<std::size_t>(y * image.width + x)] = pen;
+          }
+        }
+      }
+    }
+  }
+  return image;
+}
+
+/// Two hundred colour bands, none of them red, and the dot: a picture whose
+/// colours compete for a sixel palette, as the map's do.
+void draw_bands_with_dot(GraphicsScreen& screen, int dot_x, int dot_y) {
+  for (int attribute = 16; attribute < 216; ++attribute) {
+    const std::int32_t red = attribute % 64, green = 20 + attribute * 7 % 44, blue = 20 + attribute * 13 % 44;
+    screen.set_palette(attribute, red + 256 * green + 65536 * blue);
+  }
+  for (int y = 0; y < GraphicsScreen::kHeight; ++y) {
+    for (int x = 0; x < GraphicsScreen::kWidth; ++x) screen.set_pixel(x, y, static_cast<std::uint8_t>(16 + (x + y) * 200 / 520));
+  }
+  screen.set_palette(255, 63);
+  const auto centre_x = static_cast<std::int16_t>(dot_x + 2);
+  const auto centre_y = static_cast<std::int16_t>(dot_y + 2);
+  screen.draw_circle(centre_x, centre_y, 2, 255);
+  screen.flood_fill(centre_x, centre_y, 255, 255);
+}
+
+struct SixelCase {
+  int columns, rows, cell_width, cell_height;
+  int dot_x, dot_y;
+};
+
+TEST(TerminalPictureSixel, DotIsPureRedAtItsPlaceAndNowhereElse) {
+  const SixelCase cases[] = {
+      {80, 43, 10, 20, 100, 50},
+      {80, 43, 8, 16, 310, 190},
+      // 40 x 32 pixels: a sampling every 8 columns and 6 rows steps over a
+      // dot at 1..5 unless it is widened.
+      {20, 12, 2, 4, 1, 1},
+  };
+  for (const SixelCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.columns << " x " << c.rows << " cells of " << c.cell_width << " x "
+                                    << c.cell_height << ", dot at " << c.dot_x << "," << c.dot_y);
+    GraphicsScreen screen;
+    draw_bands_with_dot(screen, c.dot_x, c.dot_y);
+    TerminalPicture picture(PictureSettings{PictureProtocol::kSixel, PictureColours::k256, c.cell_width, c.cell_height});
+    const SixelImage image = decode_sixel(picture.render(screen, c.columns, c.rows));
+    ASSERT_GT(image.width, 0);
+    const Rgb pure_red{100, 0, 0};
+    const int centre_x = (c.dot_x + 2) * image.width / GraphicsScreen::kWidth;
+    const int centre_y = (c.dot_y + 2) * image.height / GraphicsScreen::kHeight;
+    const Rgb* at_dot = image.colour_at(centre_x, centre_y);
+    ASSERT_NE(nullptr, at_dot);
+    EXPECT_EQ(pure_red, *at_dot);
+    int far_red = 0;
+    for (int y = 0; y < image.height; ++y) {
+      for (int x = 0; x < image.width; ++x) {
+        const Rgb* colour = image.colour_at(x, y);
+        const bool far = std::abs(x * GraphicsScreen::kWidth / image.width - (c.dot_x + 2)) > 12 ||
+                         std::abs(y * GraphicsScreen::kHeight / image.height - (c.dot_y + 2)) > 12;
+        if (far && colour != nullptr && is_red(Rgb{colour->red * 255 / 100, colour->green * 255 / 100, colour->blue * 255 / 100})) ++far_red;
+      }
+    }
+    EXPECT_EQ(0, far_red);
+  }
+}
+
 }  // namespace
 }  // namespace kpg
