@@ -13,4 +13,9 @@ namespace kpg {
 /// Throws std::runtime_error when standard input or output is no terminal.
 std::unique_ptr<Host> make_terminal_host();
 
+/// The same on the terminal under other descriptors (one side of a
+/// pseudo-terminal, for benchmarks): keys read from `input`, output and
+/// the size from `output`.
+std::unique_ptr<Host> make_terminal_host(int input, int output);
+
 }  // namespace kpg

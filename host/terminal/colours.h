@@ -1,0 +1,49 @@
+// The sixteen PC text colours on a terminal's palette.
+//
+// The PC's colours are fixed RGB values (levels 00, 55, AA and FF, brown
+// AA5500). A terminal offers 256, 16 or 8 colours, or none: with 256 the
+// nearest entry of the 6 x 6 x 6 cube or the grey ramp is used (entries
+// 16-255 have the same RGB on every xterm-like terminal, unlike 0-15, which
+// follow the user's theme); with 16 the PC order is turned into ANSI order;
+// with 8 bold makes a foreground bright.
+#pragma once
+
+#include <cstdint>
+
+namespace kpg {
+
+enum class ColourDepth { kNone, k8, k16, k256 };
+
+/// The depth the host uses for a terminal that reports `colours` colours
+/// (terminfo's count; 0 or less when it has none).
+ColourDepth colour_depth(int colours);
+
+struct Rgb8 {
+  std::uint8_t red = 0, green = 0, blue = 0;
+  friend bool operator==(const Rgb8&, const Rgb8&) = default;
+};
+
+/// The RGB of PC text colour 0..15.
+Rgb8 pc_rgb(int colour);
+
+/// The RGB of xterm-256 colour 16..255 (cube levels 0, 95, 135, 175, 215,
+/// 255; grey ramp 8, 18, .. 238).
+Rgb8 xterm256_rgb(int index);
+
+/// The xterm-256 entry in 16..255 nearest to `rgb` (squared distance; on a
+/// tie the lower index).
+int nearest_xterm256(Rgb8 rgb);
+
+/// A colour as the terminal is given it.
+struct TerminalColour {
+  int index = -1;     ///< terminal colour number; -1: the terminal's default
+  bool bold = false;  ///< bold must brighten it (8-colour terminals)
+  friend bool operator==(const TerminalColour&, const TerminalColour&) = default;
+};
+
+/// The terminal colour for PC foreground `colour` 0..15.
+TerminalColour foreground_colour(int colour, ColourDepth depth);
+/// The terminal colour for PC background `colour` 0..7.
+TerminalColour background_colour(int colour, ColourDepth depth);
+
+}  // namespace kpg

@@ -1,0 +1,281 @@
+// The terminal host: one tty in raw mode from the start, full-screen mode
+// from the first present, keys decoded from the bytes the terminal sends,
+// signals through a self-pipe, every wait one poll().
+#include "host/terminal/terminal_host.h"
+
+#include <langinfo.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <clocale>
+#include <csignal>
+#include <cstring>
+#include <deque>
+#include <stdexcept>
+#include <string>
+
+#include "host/audio/tone_player.h"
+#include "host/terminal/cp437.h"
+#include "host/terminal/input_decoder.h"
+#include "host/terminal/signal_pipe.h"
+#include "host/terminal/terminal_screen.h"
+#include "host/terminal/terminal_type.h"
+#include "host/terminal/tty.h"
+
+namespace kpg {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+/// How long the rest of an escape sequence may take to arrive: a lone ESC
+/// is the Esc key once this has passed. Terminals send a key's sequence in
+/// one write, so a short wait is enough and is not felt.
+constexpr auto kSequenceGap = std::chrono::milliseconds(15);
+/// How long a terminal gets to carry out a resize request.
+constexpr auto kResizeWait = std::chrono::milliseconds(500);
+constexpr auto kResizePoll = std::chrono::milliseconds(50);
+
+bool locale_is_utf8() {
+  const char* codeset = nl_langinfo(CODESET);
+  return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+}
+
+std::string resize_request(TerminalSize size) {
+  return "\x1b[8;" + std::to_string(size.rows) + ";" + std::to_string(size.columns) + "t";
+}
+
+timespec to_timespec(Clock::duration duration) {
+  auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(std::max(duration, Clock::duration::zero()));
+  return {static_cast<time_t>(nanoseconds.count() / 1'000'000'000),
+          static_cast<long>(nanoseconds.count() % 1'000'000'000)};
+}
+
+class TerminalHost final : public Host {
+ public:
+  TerminalHost(int input, int output);
+  ~TerminalHost() override;
+
+  Micros now() override;
+  HostEvent wait_event(std::optional<Micros> deadline) override;
+  void present(const DisplayView& view) override;
+  bool can_show_text(int columns, int rows) override;
+  void start_tone(int frequency_hz, Micros length) override { tones_->start(frequency_hz, length); }
+  void stop_tone() override { tones_->stop(); }
+  void bell() override;
+  void teletype(std::string_view text) override;
+
+ private:
+  /// poll() on the input (unless `with_input` is false) and the signal
+  /// pipe until `deadline` (none: no limit). Returns which are readable.
+  struct Ready {
+    bool input = false;
+    bool signals = false;
+  };
+  Ready wait_ready(std::optional<Clock::time_point> deadline, bool with_input = true);
+  void read_input();
+  void queue(const KeyPress& key);
+  void take_signals();
+  void suspend();
+  void resume();
+
+  Clock::time_point started_ = Clock::now();
+  Tty tty_;
+  SignalPipe signals_;
+  std::unique_ptr<TonePlayer> tones_;
+  std::unique_ptr<TerminalScreen> screen_;
+  bool utf8_;
+  TerminalSize found_size_;
+  bool resize_requested_ = false;
+  std::deque<KeyPress> keys_;
+  std::string unread_;  ///< bytes of a sequence not yet complete
+  std::uint64_t signals_caught_ = 0;
+  int quit_signal_ = 0;
+  bool input_closed_ = false;
+};
+
+TerminalHost::TerminalHost(int input, int output)
+    : tty_(input, output), utf8_(locale_is_utf8()), found_size_(tty_.size()) {
+  if (!terminal_type_known(output)) throw std::runtime_error("the terminal type (TERM) is not known");
+  // Raw from the start, so that keys typed before the first screen are
+  // neither echoed nor held back for a line end.
+  tty_.enter_raw();
+  // After the signal handlers, so that the sound library leaves them alone.
+  tones_ = TonePlayer::open();
+}
+
+TerminalHost::~TerminalHost() {
+  tones_->stop();
+  tones_.reset();
+  screen_.reset();
+  set_emergency_leave(nullptr);
+  if (resize_requested_ && !(tty_.size() == found_size_) && found_size_.rows > 0) tty_.write(resize_request(found_size_));
+  tty_.restore();
+}
+
+Micros TerminalHost::now() { return std::chrono::duration_cast<Micros>(Clock::now() - started_); }
+
+void TerminalHost::present(const DisplayView& view) {
+  if (!screen_) {
+    screen_ = std::make_unique<TerminalScreen>(tty_, utf8_);
+    set_emergency_leave(TerminalScreen::emergency_leave);
+  }
+  screen_->show(view);
+}
+
+void TerminalHost::bell() {
+  if (screen_) {
+    screen_->beep();
+  } else {
+    tty_.write("\a");
+  }
+}
+
+void TerminalHost::teletype(std::string_view text) {
+  if (screen_) return;  // only the screen as it was found takes plain output
+  std::string out;
+  for (char c : text) {
+    auto code = static_cast<std::uint8_t>(c);
+    switch (code) {
+      case '\r': case '\n': case '\b': out.push_back(c); break;
+      case '\a': break;  // the console rings the bell itself
+      default:
+        if (utf8_) {
+          append_utf8(out, cp437_to_unicode(code));
+        } else {
+          out.push_back(cp437_to_ascii(code));
+        }
+    }
+  }
+  tty_.write(out);
+}
+
+bool TerminalHost::can_show_text(int columns, int rows) {
+  if (columns <= 80 && rows <= 25) return true;
+  TerminalSize size = tty_.size();
+  if (size.holds(columns, rows)) return true;
+  // Many terminal emulators carry out the window-size request; the others
+  // ignore it, and the answer is no.
+  tty_.write(resize_request({std::max(size.rows, rows), std::max(size.columns, columns)}));
+  resize_requested_ = true;
+  auto give_up = Clock::now() + kResizeWait;
+  while (!size.holds(columns, rows)) {
+    auto now = Clock::now();
+    if (now >= give_up) break;
+    // Woken by SIGWINCH, or looking again now and then for terminals that
+    // change size without one.
+    if (wait_ready(std::min(give_up, now + kResizePoll), false).signals) signals_caught_ |= signals_.drain();
+    size = tty_.size();
+  }
+  if (screen_) screen_->resize(size);
+  return size.holds(columns, rows);
+}
+
+TerminalHost::Ready TerminalHost::wait_ready(std::optional<Clock::time_point> deadline, bool with_input) {
+  pollfd fds[2] = {{signals_.fd(), POLLIN, 0}, {tty_.input(), POLLIN, 0}};
+  nfds_t count = with_input && !input_closed_ ? 2 : 1;
+  timespec timeout{};
+  if (deadline) timeout = to_timespec(*deadline - Clock::now());
+  Ready ready;
+  if (ppoll(fds, count, deadline ? &timeout : nullptr, nullptr) <= 0) return ready;
+  ready.signals = fds[0].revents != 0;
+  ready.input = count == 2 && fds[1].revents != 0;
+  return ready;
+}
+
+HostEvent TerminalHost::wait_event(std::optional<Micros> deadline) {
+  std::optional<Clock::time_point> until;
+  if (deadline) until = started_ + *deadline;
+  for (;;) {
+    if (!keys_.empty()) {
+      HostEvent event{HostEvent::kKey, keys_.front(), 0};
+      keys_.pop_front();
+      return event;
+    }
+    if (quit_signal_) return {HostEvent::kQuit, {}, 128 + quit_signal_};
+    // A terminal that has gone away ends the run as a hang-up would.
+    if (input_closed_) return {HostEvent::kQuit, {}, 128 + SIGHUP};
+    Ready ready = wait_ready(until);
+    if (ready.signals) take_signals();
+    if (ready.input) read_input();
+    if (!keys_.empty() || quit_signal_ || input_closed_) continue;
+    if (until && Clock::now() >= *until) return {HostEvent::kTimeout, {}, 0};
+  }
+}
+
+void TerminalHost::read_input() {
+  char buffer[4096];
+  for (;;) {
+    ssize_t count = read(tty_.input(), buffer, sizeof buffer);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) {
+      if (count == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) input_closed_ = true;
+      return;
+    }
+    unread_.append(buffer, static_cast<std::size_t>(count));
+    DecodedInput decoded = decode_input(unread_, false, utf8_);
+    unread_.erase(0, decoded.used);
+    for (const KeyPress& key : decoded.keys) queue(key);
+    if (unread_.empty()) return;
+    // The start of a sequence: its rest follows at once, or never.
+    if (!wait_ready(Clock::now() + kSequenceGap).input) {
+      decoded = decode_input(unread_, true, utf8_);
+      unread_.clear();
+      for (const KeyPress& key : decoded.keys) queue(key);
+      return;
+    }
+  }
+}
+
+void TerminalHost::queue(const KeyPress& key) {
+  if (key == KeyPress{Key::kCharacter, 'z', kCtrlHeld}) {
+    suspend();
+    return;
+  }
+  keys_.push_back(key);
+}
+
+void TerminalHost::take_signals() {
+  signals_caught_ |= signals_.drain();
+  auto take = [this](int signal) {
+    bool caught = (signals_caught_ & SignalPipe::bit(signal)) != 0;
+    signals_caught_ &= ~SignalPipe::bit(signal);
+    return caught;
+  };
+  for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT})
+    if (take(signal) && !quit_signal_) quit_signal_ = signal;
+  if (quit_signal_) return;
+  if (take(SIGTSTP)) suspend();
+  if (take(SIGCONT)) resume();
+  if (take(SIGWINCH) && screen_) screen_->resize(tty_.size());
+}
+
+void TerminalHost::suspend() {
+  tones_->stop();
+  if (screen_) screen_->leave();
+  tty_.restore();
+  signals_.stop_process();
+  // Continued: the SIGCONT that woke us is this resume.
+  signals_caught_ |= signals_.drain();
+  signals_caught_ &= ~SignalPipe::bit(SIGCONT);
+  resume();
+}
+
+void TerminalHost::resume() {
+  // The shell may have changed the modes while we were stopped.
+  tty_.enter_raw();
+  if (screen_) screen_->resize(tty_.size());
+}
+
+}  // namespace
+
+std::unique_ptr<Host> make_terminal_host(int input, int output) {
+  std::setlocale(LC_ALL, "");
+  return std::make_unique<TerminalHost>(input, output);
+}
+
+std::unique_ptr<Host> make_terminal_host() { return make_terminal_host(STDIN_FILENO, STDOUT_FILENO); }
+
+}  // namespace kpg

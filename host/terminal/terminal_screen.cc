@@ -1,0 +1,255 @@
+#include "host/terminal/terminal_screen.h"
+
+#define NCURSES_NOMACROS 1
+#include <ncursesw/curses.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+
+#include "host/terminal/cp437.h"
+
+#if __has_include("host/terminal/terminal_picture.h")
+#include "host/terminal/terminal_picture.h"
+#define KPG_HAVE_TERMINAL_PICTURE 1
+#endif
+
+namespace kpg {
+
+/// The graphics screen as terminal bytes; without a picture renderer the
+/// graphics mode shows a cleared screen.
+class PictureWriter {
+ public:
+  std::string render(const GraphicsScreen& screen, int columns, int rows) {
+#ifdef KPG_HAVE_TERMINAL_PICTURE
+    return picture_.render(screen, columns, rows);
+#else
+    (void)screen, (void)columns, (void)rows;
+    return {};
+#endif
+  }
+  std::string clear_sequence() const {
+#ifdef KPG_HAVE_TERMINAL_PICTURE
+    return std::string(picture_.clear_sequence());
+#else
+    return {};
+#endif
+  }
+
+ private:
+#ifdef KPG_HAVE_TERMINAL_PICTURE
+  TerminalPicture picture_;
+#endif
+};
+
+namespace {
+
+/// Scan lines of a character cell: the 8 x 8 font at 43 rows, 8 x 16 at 25.
+int cell_lines(int rows) { return rows > 25 ? 8 : 16; }
+
+}  // namespace
+
+std::string TerminalScreen::notice_text(int columns, int rows) {
+  return "Please make the terminal at least " + std::to_string(columns) + " x " + std::to_string(rows);
+}
+
+TerminalScreen::TerminalScreen(const Tty& tty, bool utf8) : tty_(tty), utf8_(utf8) {
+  // ncurses writes through its own buffer to the descriptor under these;
+  // copies of the descriptors, so that closing them leaves ours open.
+  out_ = fdopen(dup(tty.output()), "w");
+  in_ = fdopen(dup(tty.input()), "r");
+  if (!out_ || !in_) throw std::runtime_error("cannot open the terminal for full-screen mode");
+  screen_ = newterm(nullptr, out_, in_);
+  if (!screen_) throw std::runtime_error("the terminal type is not known");
+  set_term(screen_);
+  raw();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, FALSE);
+  // ncurses would cut an update short whenever a key is waiting; the host
+  // reads the keys, and a frame is always finished.
+  typeahead(-1);
+  scrollok(stdscr, FALSE);
+  if (has_colors()) {
+    start_color();
+    depth_ = colour_depth(COLORS);
+  }
+  wbkgdset(stdscr, static_cast<chtype>(style(0x07).attributes) | static_cast<chtype>(COLOR_PAIR(style(0x07).pair)));
+  size_ = {LINES, COLS};
+}
+
+TerminalScreen::~TerminalScreen() {
+  if (screen_) {
+    endwin();
+    delscreen(screen_);
+  }
+  if (out_) std::fclose(out_);
+  if (in_) std::fclose(in_);
+}
+
+void TerminalScreen::emergency_leave() { endwin(); }
+
+void TerminalScreen::leave() {
+  endwin();
+  cursor_mode_ = -1;
+}
+
+void TerminalScreen::beep() { ::beep(); }
+
+void TerminalScreen::resize(TerminalSize size) {
+  if (size.rows > 0 && size.columns > 0 && !(size == size_)) {
+    resize_term(size.rows, size.columns);
+    size_ = size;
+  }
+  draw(true);
+}
+
+void TerminalScreen::show(const DisplayView& view) {
+  frame_.mode = view.mode;
+  frame_.columns = view.columns;
+  frame_.rows = view.rows;
+  frame_.cells.assign(view.cells.begin(), view.cells.end());
+  frame_.cursor = view.cursor;
+  frame_.graphics = view.graphics;
+  if (!view.graphics) {
+    text_columns_ = view.columns;
+    text_rows_ = view.rows;
+  }
+  draw(false);
+}
+
+bool TerminalScreen::fits() const {
+  if (frame_.graphics) return size_.holds(text_columns_, text_rows_);
+  return size_.holds(frame_.columns, frame_.rows);
+}
+
+void TerminalScreen::draw(bool full) {
+  if (frame_.cells.empty() && !frame_.graphics) return;  // nothing shown yet
+  if (!fits()) {
+    draw_notice();
+  } else if (frame_.graphics) {
+    draw_picture(full);
+  } else {
+    draw_text(full);
+  }
+}
+
+void TerminalScreen::draw_notice() {
+  werase(stdscr);
+  std::string text = frame_.graphics ? notice_text(text_columns_, text_rows_) : notice_text(frame_.columns, frame_.rows);
+  mvwaddnstr(stdscr, 0, 0, text.c_str(), std::max(size_.columns, 1));
+  set_cursor({1, 1, false, 31, 31}, frame_.rows);
+  clearok(curscr, TRUE);
+  update();
+  drawn_.clear();
+  picture_drawn_ = false;
+  notice_drawn_ = true;
+}
+
+void TerminalScreen::draw_text(bool full) {
+  const std::size_t count = static_cast<std::size_t>(frame_.columns * frame_.rows);
+  bool all = full || notice_drawn_ || picture_drawn_ || drawn_.size() != count || drawn_columns_ != frame_.columns;
+  if (all) {
+    if (picture_drawn_ && picture_) tty_.write(picture_->clear_sequence());
+    // Whatever the terminal showed is wiped and every cell sent again.
+    if (full || picture_drawn_ || notice_drawn_) clearok(curscr, TRUE);
+    werase(stdscr);
+    drawn_.assign(count, TextCell{});
+  }
+  for (int row = 0; row < frame_.rows; ++row) {
+    for (int column = 0; column < frame_.columns; ++column) {
+      std::size_t at = static_cast<std::size_t>(row * frame_.columns + column);
+      const TextCell& cell = frame_.cells[at];
+      if (!all && cell == drawn_[at]) continue;
+      put_cell(row, column, cell);
+      drawn_[at] = cell;
+    }
+  }
+  drawn_columns_ = frame_.columns;
+  picture_drawn_ = false;
+  notice_drawn_ = false;
+  set_cursor(frame_.cursor, frame_.rows);
+  update();
+}
+
+void TerminalScreen::draw_picture(bool full) {
+  if (full || !picture_drawn_) {
+    // A clean screen under the picture, and ncurses' idea of it.
+    clearok(curscr, TRUE);
+    werase(stdscr);
+    set_cursor({1, 1, false, 31, 31}, frame_.rows);
+    update();
+  }
+  if (!picture_) picture_ = std::make_unique<PictureWriter>();
+  int columns = std::min(size_.columns, text_columns_);
+  int rows = std::min(size_.rows, text_rows_);
+  tty_.write(picture_->render(*frame_.graphics, columns, rows));
+  drawn_.clear();
+  picture_drawn_ = true;
+  notice_drawn_ = false;
+}
+
+void TerminalScreen::put_cell(int row, int column, TextCell cell) {
+  const Style& look = style(cell.attribute);
+  wchar_t text[2] = {static_cast<wchar_t>(utf8_ ? cp437_to_unicode(cell.character)
+                                                : static_cast<char32_t>(cp437_to_ascii(cell.character))),
+                     L'\0'};
+  cchar_t glyph;
+  setcchar(&glyph, text, static_cast<attr_t>(look.attributes), look.pair, nullptr);
+  mvwadd_wch(stdscr, row, column, &glyph);
+}
+
+void TerminalScreen::set_cursor(const DisplayView::Cursor& cursor, int rows) {
+  // A shape that starts below the cell's last scan line shows nothing; a
+  // thin one is the terminal's normal cursor, anything taller its
+  // very-visible one.
+  int lines = cell_lines(rows);
+  int mode = 0;
+  if (cursor.visible && cursor.start_line < lines) mode = cursor.start_line >= lines * 3 / 4 ? 1 : 2;
+  if (mode != cursor_mode_) {
+    curs_set(mode);
+    cursor_mode_ = mode;
+  }
+  // A hidden cursor is left where the update ends, which saves its moves.
+  leaveok(stdscr, mode == 0 ? TRUE : FALSE);
+  if (mode != 0) wmove(stdscr, cursor.row - 1, cursor.column - 1);
+}
+
+void TerminalScreen::update() {
+  wnoutrefresh(stdscr);
+  doupdate();
+}
+
+const TerminalScreen::Style& TerminalScreen::style(std::uint8_t attribute) {
+  auto& cached = styles_[attribute];
+  if (cached) return *cached;
+  int foreground = attribute & 15;
+  int background = (attribute >> 4) & 7;
+  TerminalColour fore = foreground_colour(foreground, depth_);
+  TerminalColour back = background_colour(background, depth_);
+  Style look;
+  if (fore.bold) look.attributes |= A_BOLD;
+  if (attribute & 0x80) look.attributes |= A_BLINK;
+  if (depth_ == ColourDepth::kNone) {
+    // Without colours a coloured background still stands out.
+    if (background != 0) look.attributes |= A_REVERSE;
+  } else {
+    look.pair = pair(fore.index, back.index);
+  }
+  cached = look;
+  return *cached;
+}
+
+short TerminalScreen::pair(int foreground, int background) {
+  auto key = std::make_pair(foreground, background);
+  if (auto found = pairs_.find(key); found != pairs_.end()) return found->second;
+  if (next_pair_ >= COLOR_PAIRS || next_pair_ > 32767) return 0;
+  auto number = static_cast<short>(next_pair_++);
+  init_pair(number, static_cast<short>(foreground), static_cast<short>(background));
+  pairs_.emplace(key, number);
+  return number;
+}
+
+}  // namespace kpg

@@ -1,0 +1,117 @@
+// The console's visible page on a terminal in full-screen mode, through
+// ncursesw.
+//
+// The screen keeps a copy of the last view it was given (the frame) and of
+// what it last drew, so that a present touches only the cells that changed
+// and ncurses sends only the differences, while a resize, a return from
+// Ctrl+Z or from the graphics mode can draw everything again from the
+// frame. Text goes to the top-left corner; the rest of the terminal is
+// black like the PC screen around it. The graphics mode's picture is bytes
+// ncurses knows nothing about, written straight to the terminal after its
+// update; the text drawn after it starts from a cleared screen.
+#pragma once
+
+#include <array>
+#include <cstdio>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "console/host.h"
+#include "host/terminal/colours.h"
+#include "host/terminal/tty.h"
+
+// ncurses' SCREEN, without its macros.
+struct screen;
+
+namespace kpg {
+
+class PictureWriter;
+
+class TerminalScreen {
+ public:
+  /// Starts full-screen mode on `tty` (which must outlive the screen):
+  /// colours, no echo, raw input, input left to the host. `utf8`: glyphs
+  /// through Unicode, else ASCII look-alikes.
+  TerminalScreen(const Tty& tty, bool utf8);
+  /// Ends full-screen mode: the terminal's own screen and cursor are back.
+  ~TerminalScreen();
+  TerminalScreen(const TerminalScreen&) = delete;
+  TerminalScreen& operator=(const TerminalScreen&) = delete;
+
+  /// Draws `view`, keeping a copy of it. Only what changed since the last
+  /// draw is touched. A terminal smaller than the view shows a notice
+  /// instead, until resize() finds it large enough.
+  void show(const DisplayView& view);
+  /// The terminal's size changed (or may have): ncurses is told, and the
+  /// frame (or the notice) is drawn in full.
+  void resize(TerminalSize size);
+  /// Leaves full-screen mode for a while (Ctrl+Z); resize() comes back.
+  void leave();
+  /// The terminal's bell.
+  void beep();
+
+  ColourDepth depth() const { return depth_; }
+
+  /// Ends full-screen mode from a std::terminate handler.
+  static void emergency_leave();
+
+  /// The notice shown while the terminal is too small for `columns` x `rows`.
+  static std::string notice_text(int columns, int rows);
+
+ private:
+  struct Style {
+    unsigned attributes = 0;  ///< ncurses attr_t bits
+    short pair = 0;
+  };
+  /// The last view shown, as a value.
+  struct Frame {
+    int mode = 0;
+    int columns = 80;
+    int rows = 25;
+    std::vector<TextCell> cells;
+    DisplayView::Cursor cursor;
+    const GraphicsScreen* graphics = nullptr;
+  };
+
+  void draw(bool full);
+  void draw_text(bool full);
+  void draw_picture(bool full);
+  void draw_notice();
+  void put_cell(int row, int column, TextCell cell);
+  void set_cursor(const DisplayView::Cursor& cursor, int rows);
+  void update();
+  bool fits() const;
+  const Style& style(std::uint8_t attribute);
+  short pair(int foreground, int background);
+
+  const Tty& tty_;
+  std::FILE* out_ = nullptr;
+  std::FILE* in_ = nullptr;
+  screen* screen_ = nullptr;
+  bool utf8_;
+  ColourDepth depth_ = ColourDepth::kNone;
+  std::array<std::optional<Style>, 256> styles_{};
+  std::map<std::pair<int, int>, short> pairs_;
+  int next_pair_ = 1;
+  int cursor_mode_ = -1;  ///< what curs_set was last given
+
+  TerminalSize size_;
+  Frame frame_;
+  /// The last text size shown; the picture fills that much of the terminal.
+  int text_columns_ = 80;
+  int text_rows_ = 25;
+  /// What the terminal shows: the text cells drawn (empty when it shows
+  /// something else), the picture, or the notice.
+  std::vector<TextCell> drawn_;
+  int drawn_columns_ = 0;
+  bool picture_drawn_ = false;
+  bool notice_drawn_ = false;
+  std::unique_ptr<PictureWriter> picture_;
+};
+
+}  // namespace kpg

@@ -1,0 +1,56 @@
+// The terminal device under the host: its modes, its size, raw output.
+//
+// The modes found at start are kept so that every way out (the normal
+// end, a signal, Ctrl+Z, an exception that reaches std::terminate) can put
+// them back.
+#pragma once
+
+#include <termios.h>
+
+#include <string_view>
+
+namespace kpg {
+
+struct TerminalSize {
+  int rows = 0;
+  int columns = 0;
+  friend bool operator==(const TerminalSize&, const TerminalSize&) = default;
+  bool holds(int want_columns, int want_rows) const { return columns >= want_columns && rows >= want_rows; }
+};
+
+class Tty {
+ public:
+  /// Takes the terminal on `input` and `output` and records its modes,
+  /// which a std::terminate handler puts back while this Tty lives.
+  /// Throws std::runtime_error when either is not a terminal.
+  Tty(int input, int output);
+  /// Puts the modes found at start back.
+  ~Tty();
+  Tty(const Tty&) = delete;
+  Tty& operator=(const Tty&) = delete;
+
+  /// Byte-at-a-time input without echo, signals or flow control (Ctrl+C,
+  /// Ctrl+Z, Ctrl+S arrive as bytes), output without translation.
+  void enter_raw();
+  /// The modes found at start.
+  void restore();
+
+  TerminalSize size() const;
+  /// Writes everything, retrying after interruptions; gives up quietly on
+  /// a terminal that has gone away.
+  void write(std::string_view bytes) const;
+
+  int input() const { return input_; }
+  int output() const { return output_; }
+
+ private:
+  int input_;
+  int output_;
+  termios found_{};
+};
+
+/// Called by the std::terminate handler before it restores the modes, to
+/// end full-screen mode; null for nothing.
+void set_emergency_leave(void (*leave_screen)());
+
+}  // namespace kpg
