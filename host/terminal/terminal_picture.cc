@@ -81,9 +81,9 @@ std::vector<std::uint8_t> to_rgba(const GraphicsScreen& screen) {
   return rgba;
 }
 
-/// Makes every dot pixel at least `size_x` x `size_y` pixels, so that a
-/// downscaled image still holds one pixel of the dot's own colour instead of
-/// a blend with the map around it.
+/// Makes every dot pixel at least `size_x` x `size_y` pixels, one output
+/// pixel's footprint, so that an image smaller than the picture, which keeps
+/// only every few pixels, cannot step over the dot.
 void widen_dot(const GraphicsScreen& screen, std::vector<std::uint8_t>& rgba, int size_x, int size_y) {
   const std::uint32_t colour = packed_rgb(screen.registers()[kDotAttribute]);
   const std::array<std::uint8_t, 4> dot = {static_cast<std::uint8_t>(colour >> 16),

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <ostream>
-#include <cstdint>
 #include <regex>
 #include <string>
 #include <vector>
