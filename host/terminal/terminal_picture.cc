@@ -143,7 +143,7 @@ int nearest_pen(std::uint32_t rgb, PictureColours colours) {
 
 /// The picture at `width` x `height`, each pixel the source pixel under
 /// its top-left corner. A filtered scaling would blend every edge of the map
-/// into new colours, which a sixel's fixed palette then shows as speckles
+/// into new colours, which a sixel's fixed palette then shows as noise
 /// (and which quadruple its size); this keeps the pixels crisp, as they were
 /// on the monitor, and the dot pure red.
 std::vector<std::uint8_t> scale_nearest(const std::vector<std::uint8_t>& rgba, int width, int height) {
