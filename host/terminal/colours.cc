@@ -14,9 +14,18 @@ int squared_distance(Rgb8 a, Rgb8 b) {
   return d(a.red, b.red) + d(a.green, b.green) + d(a.blue, b.blue);
 }
 
+/// A direct colour number. Numbers below 8 still mean the theme's ANSI
+/// colours there, so black is sent as 0x000008, a blue that no eye tells
+/// from black.
+int direct(Rgb8 rgb) {
+  int value = rgb.red << 16 | rgb.green << 8 | rgb.blue;
+  return value < 8 ? 8 : value;
+}
+
 }  // namespace
 
 ColourDepth colour_depth(int colours) {
+  if (colours >= 1 << 24) return ColourDepth::kDirect;
   if (colours >= 256) return ColourDepth::k256;
   if (colours >= 16) return ColourDepth::k16;
   if (colours >= 8) return ColourDepth::k8;
@@ -59,6 +68,7 @@ int nearest_xterm256(Rgb8 rgb) {
 TerminalColour foreground_colour(int colour, ColourDepth depth) {
   colour &= 15;
   switch (depth) {
+    case ColourDepth::kDirect: return {direct(pc_rgb(colour)), false};
     case ColourDepth::k256: return {nearest_xterm256(pc_rgb(colour)), false};
     case ColourDepth::k16: return {kAnsiOrder[static_cast<std::size_t>(colour & 7)] + (colour & 8), false};
     case ColourDepth::k8: return {kAnsiOrder[static_cast<std::size_t>(colour & 7)], colour >= 8};
@@ -70,6 +80,7 @@ TerminalColour foreground_colour(int colour, ColourDepth depth) {
 TerminalColour background_colour(int colour, ColourDepth depth) {
   colour &= 7;
   if (depth == ColourDepth::kNone) return {};
+  if (depth == ColourDepth::kDirect) return {direct(pc_rgb(colour)), false};
   if (depth == ColourDepth::k256) return {nearest_xterm256(pc_rgb(colour)), false};
   return {kAnsiOrder[static_cast<std::size_t>(colour)], false};
 }

@@ -1,7 +1,8 @@
 // The sixteen PC text colours on a terminal's palette.
 //
 // The PC's colours are fixed RGB values (levels 00, 55, AA and FF, brown
-// AA5500). A terminal offers 256, 16 or 8 colours, or none: with 256 the
+// AA5500). A terminal offers direct RGB colour, 256, 16 or 8 colours, or
+// none: direct colour takes the RGB as it is; with 256 the
 // nearest entry of the 6 x 6 x 6 cube or the grey ramp is used (entries
 // 16-255 have the same RGB on every xterm-like terminal, unlike 0-15, which
 // follow the user's theme); with 16 the PC order is turned into ANSI order;
@@ -12,10 +13,11 @@
 
 namespace kpg {
 
-enum class ColourDepth { kNone, k8, k16, k256 };
+enum class ColourDepth { kNone, k8, k16, k256, kDirect };
 
 /// The depth the host uses for a terminal that reports `colours` colours
-/// (terminfo's count; 0 or less when it has none).
+/// (terminfo's count; 0 or less when it has none; 2^24 for direct colour,
+/// whose colour numbers are 0xRRGGBB).
 ColourDepth colour_depth(int colours);
 
 struct Rgb8 {

@@ -123,6 +123,14 @@ struct Sequence {
   std::size_t length = 0;  ///< bytes from the ESC through the final byte
 };
 
+/// rxvt ends Shift with an editing key in '$', which is an intermediate
+/// byte elsewhere (CSI ? 1 $ y): a final byte when no final follows it.
+bool rxvt_final(std::string_view bytes, std::size_t at) {
+  if (at + 1 >= bytes.size()) return true;
+  auto next = static_cast<unsigned char>(bytes[at + 1]);
+  return next < 0x40 || next > 0x7E;
+}
+
 /// Reads a control sequence whose parameters start at `at`. nullopt when
 /// the bytes end first; a sequence with `final` 0 is malformed (a byte
 /// that cannot be part of it) and ends before that byte.
@@ -151,7 +159,7 @@ std::optional<Sequence> read_sequence(std::string_view bytes, std::size_t at) {
       in_sub_parameter = true;  // kitty's alternate keys and event types: ignored
     } else if (c >= 0x3C && c <= 0x3F) {
       sequence.plain = false;  // private markers: mouse reports, terminal answers
-    } else if (c >= 0x20 && c <= 0x2F) {
+    } else if (c >= 0x20 && c <= 0x2F && !(c == '$' && rxvt_final(bytes, i))) {
       sequence.plain = false;
     } else {
       if ((any || sequence.count > 0) && sequence.count < static_cast<int>(sequence.parameters.size()))
@@ -170,11 +178,11 @@ int parameter(const Sequence& sequence, int index, int otherwise) {
 
 Step csi_step(std::string_view bytes, std::size_t at, bool complete) {
   // ESC [ at `at`; the Linux console's F1-F5 are ESC [ [ A..E.
-  if (at + 2 < bytes.size() + 0 && bytes[at + 2] == '[') {
+  if (at + 2 < bytes.size() && bytes[at + 2] == '[') {
     if (at + 3 >= bytes.size()) return complete ? drop_step(bytes.size() - at) : incomplete_step();
     char c = bytes[at + 3];
     if (c >= 'A' && c <= 'E') return key_step(4, static_cast<Key>(static_cast<int>(Key::kF1) + (c - 'A')));
-    return drop_step(3);
+    return drop_step(c >= 0x20 && c <= 0x7E ? 4 : 3);
   }
   auto sequence = read_sequence(bytes, at + 2);
   if (!sequence) {

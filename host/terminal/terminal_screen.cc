@@ -247,7 +247,8 @@ short TerminalScreen::pair(int foreground, int background) {
   if (auto found = pairs_.find(key); found != pairs_.end()) return found->second;
   if (next_pair_ >= COLOR_PAIRS || next_pair_ > 32767) return 0;
   auto number = static_cast<short>(next_pair_++);
-  init_pair(number, static_cast<short>(foreground), static_cast<short>(background));
+  // The extended call, for direct colour numbers beyond a short.
+  init_extended_pair(number, foreground, background);
   pairs_.emplace(key, number);
   return number;
 }
