@@ -1,0 +1,272 @@
+// The guide itself in a real terminal (tmux): what the terminal shows, the
+// keys it sends, and the terminal's state after every way out.
+#include <signal.h>
+#include <sys/types.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <tuple>
+
+#include "tests/support/temp_folder.h"
+#include "tests/terminal/tmux_session.h"
+
+namespace kpg::testing {
+namespace {
+
+using Screen = TmuxSession::Screen;
+
+std::filesystem::path binary_dir() {
+  if (const char* from_environment = std::getenv("KPG_BINARY_DIR"); from_environment && *from_environment)
+    return from_environment;
+  return KPG_BINARY_DIR;
+}
+
+std::string trim_right(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+std::string trim(const std::string& text) {
+  std::size_t first = text.find_first_not_of(' ');
+  return first == std::string::npos ? "" : trim_right(text.substr(first));
+}
+
+/// The 256-colour entries the terminal shows the PC colours in: light grey
+/// AA AA AA is grey 168 (248), light blue 55 55 FF is 5F 5F FF (63), black 16.
+constexpr int kLightGrey = 248;
+constexpr int kLightBlue = 63;
+constexpr int kBlack = 16;
+
+constexpr std::string_view kPointer = "\u25BA";
+
+class RealTerminal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+    guide_ = binary_dir() / "parkguide";
+    ASSERT_TRUE(std::filesystem::exists(guide_)) << guide_ << " is not built";
+  }
+
+  /// Starts the guide on the bundled data in a terminal of that size,
+  /// through a wrapper that records the terminal's modes before and after
+  /// and prints "tty=same" or "tty=changed" and "exit=<status>" when the
+  /// guide has ended.
+  void start(int columns, int rows) {
+    std::filesystem::path wrapper = folder_.path() / "wrapper.sh";
+    std::ofstream(wrapper) << "export LC_ALL=C.UTF-8 TERM=tmux-256color\n"
+                           << "before=$(stty -g)\n"
+                           << "sh -c 'echo $$ > \"$0\"; exec \"$1\" \"$2\"' " << shell_quote(pid_file().string()) << ' '
+                           << shell_quote(guide_.string()) << ' '
+                           << shell_quote((std::filesystem::path(KPG_SOURCE_DIR) / "data").string()) << '\n'
+                           << "status=$?\n"
+                           << "if [ \"$before\" = \"$(stty -g)\" ]; then echo tty=same; else echo tty=changed; fi\n"
+                           << "echo \"exit=$status\"\n"
+                           << "exec sleep 600\n";
+    session_ = std::make_unique<TmuxSession>(columns, rows, "sh " + shell_quote(wrapper.string()));
+    ASSERT_TRUE(session_->started());
+  }
+
+  std::filesystem::path pid_file() const { return folder_.path() / "guide.pid"; }
+  pid_t guide_pid() const {
+    long pid = 0;
+    std::ifstream(pid_file()) >> pid;
+    return static_cast<pid_t>(pid);
+  }
+
+  TmuxSession& session() { return *session_; }
+
+  bool wait_for_text(int row, int column, std::string_view text) {
+    return session_->wait_for([&](const Screen& screen) { return text_at(screen, row, column, text); });
+  }
+
+  bool wait_for_title() { return wait_for_text(2, 22, "Kestovarrien Provincial Parks Guide"); }
+  bool wait_for_pointer_at(int row) {
+    return session_->wait_for([&](const Screen& screen) {
+      for (int other = 1; other <= 42; ++other)
+        if (text_at(screen, other, 1, kPointer) != (other == row)) return false;
+      return true;
+    });
+  }
+
+  /// Waits for the wrapper's report; the exit status, or -1.
+  struct Ending {
+    int status = -1;
+    std::string tty;
+  };
+  Ending wait_for_end() {
+    Ending ending;
+    session_->wait_for([&](const Screen& screen) {
+      for (const std::string& line : screen) {
+        if (line.rfind("tty=", 0) == 0) ending.tty = line.substr(4);
+        if (line.rfind("exit=", 0) == 0) {
+          ending.status = std::atoi(line.c_str() + 5);
+          return true;
+        }
+      }
+      return false;
+    });
+    return ending;
+  }
+
+  /// The park list needs the bundled park file.
+  bool have_park_file() const { return std::filesystem::exists(std::filesystem::path(KPG_SOURCE_DIR) / "data" / "KSTVPARK.DAT"); }
+
+  void expect_terminal_as_found(const Ending& ending) {
+    EXPECT_EQ("same", ending.tty) << "the terminal's modes changed";
+    EXPECT_EQ("0", session_->format("#{alternate_on}")) << "still in full-screen mode";
+    EXPECT_EQ("1", session_->format("#{cursor_flag}")) << "the cursor is still hidden";
+  }
+
+  TempFolder folder_;
+  std::filesystem::path guide_;
+  std::unique_ptr<TmuxSession> session_;
+};
+
+TEST_F(RealTerminal, TitleInLightGreyOnBlackAtItsPlaces) {
+  start(80, 43);
+  ASSERT_TRUE(wait_for_title()) << ::testing::PrintToString(session().screen());
+  Screen screen = session().screen();
+  EXPECT_TRUE(text_at(screen, 2, 1, std::string(21, ' ') + "Kestovarrien Provincial Parks Guide"));
+  EXPECT_TRUE(text_at(screen, 10, 1, std::string(17, ' ') + "Press H for help or any other key to start."));
+
+  auto rows = shown_rows(session().screen(true));
+  ASSERT_GE(rows.size(), 10u);
+  for (auto [row, from, length] : {std::tuple{2, 22, 35}, std::tuple{10, 18, 43}}) {
+    ASSERT_GE(rows[row - 1].size(), static_cast<std::size_t>(from - 1 + length)) << row;
+    for (int column = from; column < from + length; ++column) {
+      const ShownCell& cell = rows[row - 1][column - 1];
+      EXPECT_EQ(kLightGrey, cell.foreground) << "row " << row << " column " << column;
+      EXPECT_EQ(kBlack, cell.background) << "row " << row << " column " << column;
+      EXPECT_FALSE(cell.blink);
+    }
+  }
+}
+
+TEST_F(RealTerminal, HOnTheTitleShowsTheHelp) {
+  start(80, 43);
+  ASSERT_TRUE(wait_for_title());
+  session().type("H");
+  EXPECT_TRUE(wait_for_text(1, 1, "This program will tell you what services are available in each of"))
+      << ::testing::PrintToString(session().screen());
+}
+
+TEST_F(RealTerminal, TooSmallATerminalGetsTheMessageAndStatusZero) {
+  start(80, 24);
+  Ending ending = wait_for_end();
+  Screen screen = session().screen();
+  EXPECT_TRUE(screen_has_line(screen, "This program requires EGA or better.")) << ::testing::PrintToString(screen);
+  EXPECT_EQ(0, ending.status);
+  expect_terminal_as_found(ending);
+}
+
+TEST_F(RealTerminal, TermSignalLeavesTheTerminalAsFound) {
+  start(80, 43);
+  ASSERT_TRUE(wait_for_title());
+  EXPECT_EQ("1", session().format("#{alternate_on}"));
+  ASSERT_GT(guide_pid(), 0);
+  ASSERT_EQ(0, kill(guide_pid(), SIGTERM));
+  Ending ending = wait_for_end();
+  EXPECT_EQ(128 + SIGTERM, ending.status);
+  expect_terminal_as_found(ending);
+}
+
+TEST_F(RealTerminal, ListDetailPageAndBack) {
+  if (!have_park_file()) GTEST_SKIP() << "no park file in data/";
+  start(80, 43);
+  ASSERT_TRUE(wait_for_title());
+  session().type("x");
+  ASSERT_TRUE(wait_for_pointer_at(1)) << ::testing::PrintToString(session().screen());
+  auto rows = shown_rows(session().screen(true));
+  ASSERT_FALSE(rows.empty());
+  ASSERT_FALSE(rows[0].empty());
+  EXPECT_EQ(kLightBlue, rows[0][0].foreground);
+  EXPECT_EQ(kBlack, rows[0][0].background);
+  std::string second_park = trim_right(row_of(session().screen(), 2).substr(1, 39));
+  ASSERT_FALSE(second_park.empty());
+
+  session().send("Down");
+  ASSERT_TRUE(wait_for_pointer_at(2)) << ::testing::PrintToString(session().screen());
+  Screen list = session().screen();
+
+  session().send("Enter");
+  ASSERT_TRUE(session().wait_for([](const Screen& screen) {
+    return trim_right(row_of(screen, 42)) == "Press <M> for a map, or any other key for list of parks.";
+  })) << ::testing::PrintToString(session().screen());
+  Screen detail = session().screen();
+  EXPECT_EQ(second_park, trim(row_of(detail, 1)));
+
+  session().type("x");
+  ASSERT_TRUE(wait_for_pointer_at(2)) << ::testing::PrintToString(session().screen());
+  EXPECT_EQ(list, session().screen()) << "the list is not as it was";
+
+  session().send("Escape");
+  Ending ending = wait_for_end();
+  EXPECT_EQ(0, ending.status);
+  expect_terminal_as_found(ending);
+}
+
+TEST_F(RealTerminal, ASmallerTerminalShowsANoticeAndTheListComesBack) {
+  if (!have_park_file()) GTEST_SKIP() << "no park file in data/";
+  start(80, 43);
+  ASSERT_TRUE(wait_for_title());
+  session().type("x");
+  ASSERT_TRUE(wait_for_pointer_at(1));
+  Screen list = session().screen();
+  session().tmux({"resize-window", "-x", "80", "-y", "30"});
+  EXPECT_TRUE(wait_for_text(1, 1, "Please make the terminal at least 80 x 43")) << ::testing::PrintToString(session().screen());
+  session().tmux({"resize-window", "-x", "80", "-y", "43"});
+  ASSERT_TRUE(session().wait_for([&](const Screen& screen) { return screen == list; }))
+      << ::testing::PrintToString(session().screen());
+  session().send("Down");  // and the program went on
+  EXPECT_TRUE(wait_for_pointer_at(2));
+  session().send("Escape");
+  EXPECT_EQ(0, wait_for_end().status);
+}
+
+TEST_F(RealTerminal, CtrlZStopsAndFgRedrawsInFull) {
+  if (!have_park_file()) GTEST_SKIP() << "no park file in data/";
+  if (run_command({"bash", "--version"}).status != 0) GTEST_SKIP() << "no bash for job control";
+  // An interactive shell, so that Ctrl+Z really stops the guide and fg
+  // brings it back.
+  session_ = std::make_unique<TmuxSession>(
+      80, 43, "env LC_ALL=C.UTF-8 TERM=tmux-256color PS1='$ ' bash --norc --noprofile -i");
+  ASSERT_TRUE(session_->started());
+  session().type(shell_quote(guide_.string()) + ' ' + shell_quote((std::filesystem::path(KPG_SOURCE_DIR) / "data").string()));
+  session().send("Enter");
+  ASSERT_TRUE(wait_for_title());
+  session().type("x");
+  ASSERT_TRUE(wait_for_pointer_at(1));
+  session().send("Down");
+  ASSERT_TRUE(wait_for_pointer_at(2));
+  Screen list = session().screen();
+
+  session().send("C-z");
+  ASSERT_TRUE(session().wait_for([](const Screen& screen) {
+    for (const std::string& line : screen)
+      if (line.find("Stopped") != std::string::npos) return true;
+    return false;
+  })) << ::testing::PrintToString(session().screen());
+  EXPECT_EQ("0", session().format("#{alternate_on}"));
+  EXPECT_EQ("1", session().format("#{cursor_flag}"));
+
+  session().type("fg");
+  session().send("Enter");
+  ASSERT_TRUE(session().wait_for([&](const Screen& screen) { return screen == list; }))
+      << ::testing::PrintToString(session().screen());
+  session().send("Down");
+  EXPECT_TRUE(wait_for_pointer_at(3));
+  session().send("Escape");
+  ASSERT_TRUE(session().wait_for_format("#{alternate_on}", "0"));
+  session().type("echo \"exit=$?\"");
+  session().send("Enter");
+  EXPECT_TRUE(session().wait_for([](const Screen& screen) { return screen_has_line(screen, "exit=0"); }))
+      << ::testing::PrintToString(session().screen());
+}
+
+}  // namespace
+}  // namespace kpg::testing
