@@ -52,6 +52,12 @@ WindowHost::WindowHost(Options options)
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     throw std::runtime_error(std::string("cannot open the display: ") + SDL_GetError());
+  // The window sends small rectangles (a blinking cursor, one changed
+  // cell); where the system has a framebuffer of its own it takes just
+  // those, where a texture would be redrawn whole each time. Wayland has
+  // none, so there SDL keeps its texture.
+  const std::string_view driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  if (driver == "x11" || driver == "offscreen") SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   auto [width, height] = options.width > 0 && options.height > 0 ? std::pair{options.width, options.height}
                                                                  : default_window_size();
   window_ = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,

@@ -1,0 +1,251 @@
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include "app/guide.h"
+#include "console/console.h"
+#include "tests/support/scenario.h"
+#include "tests/window/window_test_support.h"
+
+namespace kpg {
+namespace {
+
+using testing::glyphs;
+using testing::offscreen_window;
+using testing::RecordingTones;
+using testing::shows_glyph;
+
+const Rgb8 kBlack{0, 0, 0};
+const Rgb8 kGrey{0xAA, 0xAA, 0xAA};
+
+class WindowHostTest : public ::testing::Test {
+ protected:
+  void open(int width, int height) {
+    host = offscreen_window(width, height, tones);
+    // What the window itself brings first (shown, exposed) is not the test's.
+    while (host->wait_event(host->now()).kind != HostEvent::kTimeout) {
+    }
+  }
+  void push_key(SDL_Scancode scancode, std::uint16_t mod = KMOD_NONE, bool repeat = false) {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.state = SDL_PRESSED;
+    event.key.repeat = repeat ? 1 : 0;
+    event.key.windowID = SDL_GetWindowID(host->window());
+    event.key.keysym.scancode = scancode;
+    event.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
+    event.key.keysym.mod = mod;
+    ASSERT_EQ(1, SDL_PushEvent(&event));
+  }
+  /// Names of the key presses waiting, up to the first timeout.
+  std::string keys_waiting() {
+    std::string names;
+    for (;;) {
+      HostEvent event = host->wait_event(host->now());
+      if (event.kind != HostEvent::kKey) return names;
+      names += key_name(event.key);
+    }
+  }
+
+  std::vector<RecordingTones::Tone> tones;
+  std::unique_ptr<WindowHost> host;
+};
+
+TEST_F(WindowHostTest, TitleShowsTheFontsGlyphsInItsCells) {
+  // The title as the guide draws it, stopped at its key wait.
+  testing::Scenario scenario;
+  scenario.run();
+  open(720, 540);
+  host->present(scenario.console().view());
+
+  const ScreenImage& image = host->image();
+  ASSERT_EQ(720, image.width());
+  ASSERT_EQ(400, image.height());
+  const TextGeometry geometry = text_geometry(80, 25);
+  struct Case {
+    int row, column;
+    std::uint8_t character;
+  };
+  const Case cases[] = {
+      {2, 21, ' '}, {2, 22, 'K'}, {2, 34, ' '}, {2, 35, 'P'}, {2, 56, 'e'}, {2, 57, ' '},
+      {3, 36, 'V'}, {3, 44, '2'}, {10, 18, 'P'}, {10, 60, '.'},
+  };
+  for (const Case& c : cases)
+    EXPECT_TRUE(shows_glyph(image, geometry, c.row, c.column, c.character, kGrey, kBlack));
+
+  // At one multiple the window repeats each dot once across and stretches
+  // the 400 lines over 540 rows.
+  const WindowFrame& frame = host->frame();
+  ASSERT_EQ((PixelRect{0, 0, 720, 540}), frame.area());
+  for (int y = 0; y < 540; ++y) {
+    const int line = y * 400 / 540;
+    for (int x = 21 * 9; x < 56 * 9; ++x)
+      ASSERT_EQ(image.pixel(x, line), frame.pixel(x, y)) << x << ", " << y;
+  }
+}
+
+TEST_F(WindowHostTest, MapDotIsTwentyOnePixelsAtTwiceTheWidthAndTwelveFifthsTheHeight) {
+  // The guide run to its map of park 1, stopped at the map's key wait.
+  testing::Scenario scenario;
+  std::vector<ParkRecord> parks = testing::numbered_parks(84);
+  parks[0].map_x = 150;
+  parks[0].map_y = 90;
+  scenario.write_parks(parks);
+  scenario.copy_bundled_map();
+  scenario.host.type("x<ret>M");
+  scenario.run();
+  const DisplayView view = scenario.console().view();
+  ASSERT_EQ(13, view.mode);
+  ASSERT_NE(nullptr, view.graphics);
+
+  open(640, 480);
+  host->present(view);
+  ASSERT_EQ((PixelRect{0, 0, 640, 480}), host->frame().area());
+  const GraphicsScreen& map = *view.graphics;
+  for (int dy = 0; dy < 5; ++dy) {
+    for (int dx = 0; dx < 5; ++dx) {
+      const int x = 150 + dx, y = 90 + dy;
+      const bool corner = (dx == 0 || dx == 4) && (dy == 0 || dy == 4);
+      const Rgb8 wanted = corner ? register_colour(map.registers()[map.pixel(x, y)]) : Rgb8{255, 0, 0};
+      if (corner) {
+        EXPECT_NE((Rgb8{255, 0, 0}), wanted) << "the bundled map has no red at the dot's corners";
+      }
+      // Dot x covers window columns 2x and 2x + 1; line y the rows from
+      // ceil(2.4 y) up to ceil(2.4 (y + 1)).
+      const int top = (y * 12 + 4) / 5, bottom = ((y + 1) * 12 + 4) / 5;
+      for (int wy = top; wy < bottom; ++wy)
+        for (int wx = 2 * x; wx < 2 * x + 2; ++wx)
+          EXPECT_EQ(pack_rgb(wanted), pack_rgb(host->frame().rgb(wx, wy)))
+              << "map pixel (" << x << ", " << y << ") at window (" << wx << ", " << wy << ")";
+    }
+  }
+}
+
+TEST_F(WindowHostTest, TeletypeShowsPlainTextAtTheTopLeft) {
+  open(720, 540);
+  host->teletype("This program requires EGA or better.\r\n");
+  const std::string_view line = "This program requires EGA or better.";
+  for (std::size_t i = 0; i < line.size(); ++i)
+    EXPECT_TRUE(shows_glyph(host->image(), text_geometry(80, 25), 1, static_cast<int>(i) + 1,
+                            static_cast<std::uint8_t>(line[i]), kGrey, kBlack));
+  EXPECT_EQ(2, host->shown().cursor.row);
+  EXPECT_EQ(1, host->shown().cursor.column);
+}
+
+TEST_F(WindowHostTest, SameGenerationIsNotDrawnAgain) {
+  open(720, 540);
+  Console console(*host);
+  console.set_text_size(80, 43);
+  console.print_text("Loading");
+  host->present(console.view());
+  const std::uint64_t after_first = host->updates();
+  host->present(console.view());
+  EXPECT_EQ(after_first, host->updates());
+  console.print_text(".");
+  host->present(console.view());
+  EXPECT_EQ(after_first + 1, host->updates());
+  EXPECT_TRUE(shows_glyph(host->image(), text_geometry(80, 43), 1, 8, '.', kGrey, kBlack));
+}
+
+TEST_F(WindowHostTest, KeyEventsComeBackAsPresses) {
+  open(720, 540);
+  struct Case {
+    SDL_Scancode scancode;
+    std::uint16_t mod;
+    bool repeat;
+    std::string_view presses;
+  };
+  const Case cases[] = {
+      {SDL_SCANCODE_DOWN, KMOD_NONE, false, "<down>"},
+      {SDL_SCANCODE_DOWN, KMOD_NONE, true, "<down>"},  // held: the PC repeats it
+      {SDL_SCANCODE_S, KMOD_LSHIFT, false, "S"},
+      {SDL_SCANCODE_KP_8, KMOD_NONE, false, "<kp8>"},
+      {SDL_SCANCODE_CAPSLOCK, KMOD_NONE, false, "<capslock>"},
+      {SDL_SCANCODE_CAPSLOCK, KMOD_NONE, true, ""},  // a held lock key toggles once
+      {SDL_SCANCODE_LSHIFT, KMOD_LSHIFT, true, ""},
+      {SDL_SCANCODE_LCTRL, KMOD_LCTRL, false, "<c-ctrl>"},
+      {SDL_SCANCODE_PAUSE, KMOD_NONE, false, ""},
+      {SDL_SCANCODE_PAUSE, KMOD_RCTRL, false, "<c-break>"},
+      {SDL_SCANCODE_F13, KMOD_NONE, false, ""},  // the PC had no such key
+  };
+  for (const Case& c : cases) {
+    push_key(c.scancode, c.mod, c.repeat);
+    EXPECT_EQ(c.presses, keys_waiting()) << SDL_GetScancodeName(c.scancode) << (c.repeat ? " repeated" : "");
+  }
+}
+
+TEST_F(WindowHostTest, AltEnterTogglesFullScreenAndIsNotPassedOn) {
+  open(720, 540);
+  push_key(SDL_SCANCODE_RETURN, KMOD_LALT);
+  push_key(SDL_SCANCODE_A);
+  EXPECT_EQ("a", keys_waiting());
+  EXPECT_TRUE(host->full_screen());
+  push_key(SDL_SCANCODE_KP_ENTER, KMOD_RALT);
+  push_key(SDL_SCANCODE_RETURN);
+  EXPECT_EQ("<ret>", keys_waiting());
+  EXPECT_FALSE(host->full_screen());
+}
+
+TEST_F(WindowHostTest, ClosingTheWindowEndsTheRunWithStatusZero) {
+  open(720, 540);
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  ASSERT_EQ(1, SDL_PushEvent(&quit));
+  const HostEvent event = host->wait_event(std::nullopt);
+  EXPECT_EQ(HostEvent::kQuit, event.kind);
+  EXPECT_EQ(0, event.status);
+}
+
+TEST_F(WindowHostTest, ClosingTheWindowEndsTheGuideAtOnce) {
+  testing::Scenario data;  // only for its folder
+  data.write_parks(testing::numbered_parks(84));
+  open(720, 540);
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  ASSERT_EQ(1, SDL_PushEvent(&quit));
+  Console console(*host, data.folder());
+  const ProgramEnd end = run_program(console);
+  EXPECT_EQ(0, end.status);
+  EXPECT_EQ("", end.message);
+}
+
+TEST_F(WindowHostTest, DeadlinesEndTheWait) {
+  open(720, 540);
+  EXPECT_EQ(HostEvent::kTimeout, host->wait_event(host->now() - Micros(5)).kind);
+  const Micros deadline = host->now() + Micros(30'000);
+  EXPECT_EQ(HostEvent::kTimeout, host->wait_event(deadline).kind);
+  EXPECT_GE(host->now(), deadline);
+}
+
+TEST_F(WindowHostTest, WaitingRedrawsOnlyWhileSomethingBlinks) {
+  open(720, 540);
+  Console console(*host);
+  console.set_text_size(80, 43);
+  console.hide_cursor();
+  console.print_text("Still");
+  host->present(console.view());
+  std::uint64_t before = host->updates();
+  host->wait_event(host->now() + Micros(600'000));
+  EXPECT_EQ(before, host->updates()) << "nothing blinks, nothing is drawn";
+
+  console.set_color(31);
+  console.print_text(" blinking");
+  host->present(console.view());
+  before = host->updates();
+  // 600 ms hold at least two turns of the characters' 229 ms phases.
+  host->wait_event(host->now() + Micros(600'000));
+  EXPECT_GE(host->updates(), before + 2);
+}
+
+TEST_F(WindowHostTest, BellIsThe400HzBeep) {
+  open(720, 540);
+  host->bell();
+  ASSERT_EQ(1u, tones.size());
+  EXPECT_EQ(400, tones[0].frequency);
+  EXPECT_EQ(tone_units_to_micros(66), tones[0].length);
+  EXPECT_GT(tones[0].length, Micros(113'000));
+  EXPECT_LT(tones[0].length, Micros(114'000));
+}
+
+}  // namespace
+}  // namespace kpg
