@@ -20,6 +20,7 @@ void load_parks(Guide& guide) {
   file.open_input(kParkFile);
   for (;;) {
     print_centered(console, 11, number_to_text(parks.park_count));
+    console.present();  // the count climbs while the file is read
     // The marker needs a slot too; a longer file stops here before anything
     // is written past the table.
     if (parks.park_count + 1 >= ParkTable::kSlots) raise_error(kSubscriptOutOfRange);

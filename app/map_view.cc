@@ -33,6 +33,7 @@ void show_map(Guide& guide) {
   screen.set_palette(kDotAttribute, kBrightRed);
   console.set_color(kDotAttribute);
   console.print_line("Updating DAC registers...");
+  console.present();  // seen while the palette is read
   FieldReader& file = console.files();
   file.open_input(kPaletteFile);
   screen.dac_write_index(0);

@@ -39,7 +39,12 @@ Console::~Console() = default;
 void Console::set_text_size(int columns, int rows) {
   if (columns != 80 || (rows != 25 && rows != 43)) raise_error(kIllegalFunctionCall);
   if (mode_ == 0 && columns == text_.columns() && rows == text_.rows()) return;
-  if (rows == 43 && !host_.can_show_text(columns, rows)) raise_error(kIllegalFunctionCall);
+  // Once the display has shown 43 rows it can again: a terminal that has
+  // shrunk since is the host's to deal with, not a failure of the program.
+  if (rows == 43 && !can_show_43_rows_) {
+    if (!host_.can_show_text(columns, rows)) raise_error(kIllegalFunctionCall);
+    can_show_43_rows_ = true;
+  }
   if (mode_ != 0) {
     mode_ = 0;
     reset_colours();

@@ -141,7 +141,9 @@ class Console {
 
   /// The view a host is shown now.
   DisplayView view() const;
-  /// Shows the view when anything changed since it was last shown.
+  /// Shows the display now, when anything changed since it was last shown.
+  /// Output otherwise shows when the program waits; a screen that changes
+  /// while the program works without waiting (reading a file) calls this.
   void present();
 
  private:
@@ -174,6 +176,7 @@ class Console {
   /// True until the program first changes the display's size or mode:
   /// until then output goes to the screen as the program found it.
   bool as_found_ = true;
+  bool can_show_43_rows_ = false;
   Micros tone_end_{0};
   int line_label_ = 56;
   std::uint64_t presented_generation_ = ~std::uint64_t{0};

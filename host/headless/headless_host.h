@@ -52,6 +52,7 @@ class HeadlessHost : public Host {
   void type_after(Micros delay, std::string_view script);
   void press(const KeyPress& key);
   void set_can_show_graphics(bool can) { can_show_graphics_ = can; }
+  void set_can_show_43_rows(bool can) { can_show_43_rows_ = can; }
   void set_initial_lock_flags(std::uint8_t flags) { lock_flags_ = flags; }
 
   const std::vector<Frame>& frames() const { return frames_; }

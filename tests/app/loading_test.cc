@@ -39,6 +39,16 @@ TEST(Loading, ReadsEveryParkAndShowsEachNameUnderAnalyzing) {
   EXPECT_FALSE(frames[0]->cursor.visible);
 }
 
+TEST(Loading, TheCountClimbsUnderLoadingListOfParksWhileTheFileIsRead) {
+  Scenario run;
+  load(run, testing::park_file(testing::numbered_parks(3)));
+  std::vector<std::string> counts;
+  for (const auto& frame : run.host.frames())
+    if (frame.row_text(10) == std::string(29, ' ') + "Loading List of Parks") counts.push_back(frame.row_text(11));
+  EXPECT_EQ(counts, (std::vector<std::string>{std::string(38, ' ') + " 0", std::string(38, ' ') + " 1",
+                                              std::string(38, ' ') + " 2", std::string(38, ' ') + " 3"}));
+}
+
 TEST(Loading, TheAnalyzingLineOverwritesOnlyWhatItCovers) {
   Scenario run;
   const std::string long_name(50, 'L'), short_name(20, 's');

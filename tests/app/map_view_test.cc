@@ -54,6 +54,22 @@ TEST(MapView, TheDotIsTwentyOnePixelsInItsBoxWithTheCornersKept) {
     }
   }
   EXPECT_EQ(dot_pixels(map), 21);
+
+  // Before the palette was read the status text was shown in bright red
+  // in the top eight pixel rows, 25 cells wide.
+  const HeadlessHost::Frame* status = nullptr;
+  for (const auto& frame : run.host.frames())
+    if (frame.mode == 13 && !status) status = &frame;
+  ASSERT_NE(status, nullptr);
+  EXPECT_EQ(status->registers[255], (Rgb6{63, 0, 0}));
+  int lit = 0, outside = 0;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x) {
+      bool on = status->pixels[static_cast<std::size_t>(y * 320 + x)] == 255;
+      (y < 8 && x < 200 ? lit : outside) += on;
+    }
+  EXPECT_GT(lit, 0);
+  EXPECT_EQ(outside, 0);
   EXPECT_EQ(map.pixels[0], kPicture) << "the picture covers the status text";
 }
 

@@ -228,6 +228,16 @@ TEST(DisplayCheck, FortyThreeRowsWithoutTheDisplayForThemFailsAndChangesNothing)
   EXPECT_EQ(console.text().active().cell(1, 1).character, 'a');
 }
 
+TEST(DisplayCheck, OnceFortyThreeRowsWereShownTheyAreNotAskedForAgain) {
+  HeadlessHost host;
+  Console console(host);
+  console.set_text_size(80, 43);
+  console.set_text_size(80, 25);
+  host.set_can_show_43_rows(false);  // a terminal made smaller meanwhile
+  console.set_text_size(80, 43);
+  EXPECT_EQ(console.text().rows(), 43);
+}
+
 TEST(NumberToText, LeadingBlankForNonNegative) {
   EXPECT_EQ(number_to_text(0), " 0");
   EXPECT_EQ(number_to_text(84), " 84");
