@@ -36,13 +36,13 @@ Console::~Console() = default;
 
 // --- Display -------------------------------------------------------------
 
-void Console::set_text_size(int columns, int rows) {
-  if (columns != 80 || (rows != 25 && rows != 43)) raise_error(kIllegalFunctionCall);
+void Console::set_text_size(int columns, int rows, SourcePlace where) {
+  if (columns != 80 || (rows != 25 && rows != 43)) raise_error(kIllegalFunctionCall, where);
   if (mode_ == 0 && columns == text_.columns() && rows == text_.rows()) return;
   // Once the display has shown 43 rows it can again: a terminal that has
   // shrunk since is the host's to deal with, not a failure of the program.
   if (rows == 43 && !can_show_43_rows_) {
-    if (!host_.can_show_text(columns, rows)) raise_error(kIllegalFunctionCall);
+    if (!host_.can_show_text(columns, rows)) raise_error(kIllegalFunctionCall, where);
     can_show_43_rows_ = true;
   }
   if (mode_ != 0) {
@@ -65,24 +65,24 @@ void Console::reset_colours() {
   text_.set_attribute(0x07);
 }
 
-void Console::set_screen_mode(int mode) {
+void Console::set_screen_mode(int mode, SourcePlace where) {
   int pages_now = mode_ == 0 ? text_.active_page() : 0;
   int visible_now = mode_ == 0 ? text_.visible_page() : 0;
   if (mode != mode_) pages_now = visible_now = 0;
-  set_screen_mode(mode, pages_now, visible_now);
+  set_screen_mode(mode, pages_now, visible_now, where);
 }
 
-void Console::set_screen_mode(int mode, int active, int visible) {
-  if (mode != 0 && mode != 13) raise_error(kIllegalFunctionCall);
+void Console::set_screen_mode(int mode, int active, int visible, SourcePlace where) {
+  if (mode != 0 && mode != 13) raise_error(kIllegalFunctionCall, where);
   int page_count = mode == 13 ? 1 : mode_ == 13 ? TextScreen::pages_for(25) : text_.page_count();
-  if (active < 0 || active >= page_count || visible < 0 || visible >= page_count) raise_error(kIllegalFunctionCall);
+  if (active < 0 || active >= page_count || visible < 0 || visible >= page_count) raise_error(kIllegalFunctionCall, where);
   if (mode == mode_) {
     if (mode == 13 || (active == text_.active_page() && visible == text_.visible_page())) return;
     text_.select_pages(active, visible);
     reset_colours();
     return;
   }
-  if (mode == 13 && !host_.can_show_graphics()) raise_error(kIllegalFunctionCall);
+  if (mode == 13 && !host_.can_show_graphics()) raise_error(kIllegalFunctionCall, where);
   mode_ = mode;
   if (mode == 13) {
     graphics_.reset();
@@ -98,12 +98,12 @@ void Console::set_screen_mode(int mode, int active, int visible) {
   reset_colours();
 }
 
-void Console::set_pages(int active, int visible) {
+void Console::set_pages(int active, int visible, SourcePlace where) {
   if (mode_ == 13) {
-    if (active != 0 || visible != 0) raise_error(kIllegalFunctionCall);
+    if (active != 0 || visible != 0) raise_error(kIllegalFunctionCall, where);
     return;
   }
-  set_screen_mode(0, active, visible);
+  set_screen_mode(0, active, visible, where);
 }
 
 void Console::clear_screen() {
@@ -116,44 +116,44 @@ void Console::clear_screen() {
   text_.clear();
 }
 
-void Console::set_color(int foreground) {
+void Console::set_color(int foreground, SourcePlace where) {
   if (mode_ == 13) {
-    graphics_.set_color(foreground);
+    graphics_.set_color(foreground, where);
     foreground_ = foreground;
     return;
   }
-  set_color(foreground, background_);
+  set_color(foreground, background_, where);
 }
 
-void Console::set_color(int foreground, int background) {
+void Console::set_color(int foreground, int background, SourcePlace where) {
   if (mode_ == 13 || foreground < 0 || foreground > 31 || background < 0 || background > 15)
-    raise_error(kIllegalFunctionCall);
+    raise_error(kIllegalFunctionCall, where);
   foreground_ = foreground;
   background_ = background;
   int attribute = (foreground & 15) + 16 * (background & 7) + (foreground >= 16 ? 128 : 0);
   text_.set_attribute(static_cast<std::uint8_t>(attribute));
 }
 
-void Console::move_cursor(int row) {
+void Console::move_cursor(int row, SourcePlace where) {
   if (mode_ == 13) {
-    move_cursor(row, graphics_.text_column());
+    move_cursor(row, graphics_.text_column(), where);
     return;
   }
-  if (row < 1 || row > 255 || (row >= text_.rows() && row != text_.rows())) raise_error(kIllegalFunctionCall);
+  if (row < 1 || row > 255 || (row >= text_.rows() && row != text_.rows())) raise_error(kIllegalFunctionCall, where);
   TextCursor position = text_.active().cursor;
   position.row = row;
   move_cursor_to(position);
 }
 
-void Console::move_cursor(int row, int column) {
+void Console::move_cursor(int row, int column, SourcePlace where) {
   if (mode_ == 13) {
     if (row < 1 || row > GraphicsScreen::kTextRows || column < 1 || column > GraphicsScreen::kTextColumns)
-      raise_error(kIllegalFunctionCall);
+      raise_error(kIllegalFunctionCall, where);
     graphics_.move_text_cursor(row, column);
     return;
   }
   if (row < 1 || row > 255 || (row >= text_.rows() && row != text_.rows()) || column < 1 || column > text_.columns())
-    raise_error(kIllegalFunctionCall);
+    raise_error(kIllegalFunctionCall, where);
   move_cursor_to({row, column});
 }
 
@@ -262,15 +262,15 @@ void Console::wait_tone_end(Micros slack) {
   wait_until(tone_end_ - slack, false);
 }
 
-void Console::play_tone(int frequency, float ticks) {
-  if (ticks < 0 || round_half_even(ticks) >= 65536) raise_error(kIllegalFunctionCall);
+void Console::play_tone(int frequency, float ticks, SourcePlace where) {
+  if (ticks < 0 || round_half_even(ticks) >= 65536) raise_error(kIllegalFunctionCall, where);
   if (ticks == 0) {
     host_.stop_tone();
     tone_end_ = host_.now();
     return;
   }
   wait_tone_end(tone_units_to_micros(1));
-  if (frequency != 0 && (frequency < 37 || frequency > 32767)) raise_error(kIllegalFunctionCall);
+  if (frequency != 0 && (frequency < 37 || frequency > 32767)) raise_error(kIllegalFunctionCall, where);
   Micros length = tone_units_to_micros(tone_units(ticks));
   host_.start_tone(frequency, length);
   tone_end_ = host_.now() + length;

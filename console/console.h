@@ -48,29 +48,31 @@ class Console {
   Console& operator=(const Console&) = delete;
 
   // --- Display ---------------------------------------------------------
+  // The operations that can fail take the place of their call, which the
+  // fatal report names.
   /// 80 x 25 always; 80 x 43 when the host can show it, else error 5.
   /// A real change clears all pages, pages 0/0, cursors home, the
   /// underline shape stored; colours and the visible flag kept.
-  void set_text_size(int columns, int rows);
+  void set_text_size(int columns, int rows, SourcePlace where = SourcePlace::here());
   /// Modes 0 (text) and 13 (graphics); a change resets colours, pages,
   /// cursors and the cursor shape. Leaving 13 gives text at 40 x 25.
-  void set_screen_mode(int mode);
-  void set_screen_mode(int mode, int active, int visible);
+  void set_screen_mode(int mode, SourcePlace where = SourcePlace::here());
+  void set_screen_mode(int mode, int active, int visible, SourcePlace where = SourcePlace::here());
   /// Pages within the size's count (else error 5); a change resets the
   /// colours to 7 on 0 and resumes the new active page's own cursor.
-  void set_pages(int active, int visible);
-  void set_pages(int active) { set_pages(active, active); }
+  void set_pages(int active, int visible, SourcePlace where = SourcePlace::here());
+  void set_pages(int active, SourcePlace where = SourcePlace::here()) { set_pages(active, active, where); }
   void clear_screen();
   /// Foreground 0..31 (16 and more blink), background 0..15 (used as 0..7);
   /// in the graphics mode the foreground is an attribute 0..255 and a
   /// background is error 5.
-  void set_color(int foreground);
-  void set_color(int foreground, int background);
+  void set_color(int foreground, SourcePlace where = SourcePlace::here());
+  void set_color(int foreground, int background, SourcePlace where = SourcePlace::here());
   /// Row within the window (1..rows-1) or exactly the last row; column
   /// 1..80; anything else is error 5. One argument keeps the column,
   /// pending wrap included.
-  void move_cursor(int row);
-  void move_cursor(int row, int column);
+  void move_cursor(int row, SourcePlace where = SourcePlace::here());
+  void move_cursor(int row, int column, SourcePlace where = SourcePlace::here());
   /// Cursor invisible and its stored shape 31/31.
   void hide_cursor();
   void print_text(std::string_view text);
@@ -88,7 +90,7 @@ class Console {
   // --- Sound and time ------------------------------------------------------
   /// Waits for the tone before to end (at most one unit left), then starts
   /// this one and returns while it sounds. Ticks 0 stops any tone.
-  void play_tone(int frequency, float ticks);
+  void play_tone(int frequency, float ticks, SourcePlace where = SourcePlace::here());
   /// Waits for a sounding tone to end, then rings the standard bell.
   void ring_bell();
   /// Pauses 18.2 * s ticks, ended early by any key press after the call

@@ -68,6 +68,18 @@ class ProgramError : public std::exception {
 /// Raises error `number` at the caller's place.
 [[noreturn]] void raise_error(int number, SourcePlace where = SourcePlace::here());
 
+/// Runs `body`; an error it raises is raised again as if at `where`. The
+/// operations the application calls take the place of that call, so the
+/// fatal report names the failing call, not the check inside.
+template <class Body>
+decltype(auto) raised_at(SourcePlace where, Body&& body) {
+  try {
+    return body();
+  } catch (const ProgramError& error) {
+    throw ProgramError(error.number(), where);
+  }
+}
+
 /// Ends the run: thrown by end_program, by the fatal report and by a host
 /// that is told to stop, and caught only in main, so that everything on the
 /// way out is restored. `message` is written to standard error once the

@@ -20,7 +20,11 @@ FieldReader::FieldReader(std::filesystem::path folder) : folder_(std::move(folde
 
 FieldReader::~FieldReader() { close_all_files(); }
 
-void FieldReader::open_input(std::string_view name) {
+void FieldReader::open_input(std::string_view name, SourcePlace where) {
+  raised_at(where, [&] { open(name); });
+}
+
+void FieldReader::open(std::string_view name) {
   if (name.empty()) raise_error(kBadFileNameOrNumber);
   if (is_open()) raise_error(kFileAlreadyOpen);
   descriptor_ = open_read_only(folder_, name);
@@ -122,7 +126,11 @@ void FieldReader::flush(std::string& text) {
   field_count_ = 0;
 }
 
-std::string FieldReader::read_text_field() {
+std::string FieldReader::read_text_field(SourcePlace where) {
+  return raised_at(where, [&] { return text_field(); });
+}
+
+std::string FieldReader::text_field() {
   require_open();
   int c = skip_blanks();
   if (c == kEnd) raise_error(kInputPastEndOfFile);
@@ -155,7 +163,11 @@ std::string FieldReader::read_text_field() {
   return text;
 }
 
-std::int16_t FieldReader::read_int_field() {
+std::int16_t FieldReader::read_int_field(SourcePlace where) {
+  return raised_at(where, [&] { return int_field(); });
+}
+
+std::int16_t FieldReader::int_field() {
   require_open();
   int c = skip_blanks();
   if (c == kEnd) raise_error(kInputPastEndOfFile);

@@ -19,6 +19,8 @@
 #include <string>
 #include <string_view>
 
+#include "console/error.h"
+
 namespace kpg {
 
 class FieldReader {
@@ -36,7 +38,7 @@ class FieldReader {
   /// Opens `name` (relative to the folder) on channel 1, at its start. Raises
   /// 52 for an empty name, 55 when channel 1 is already open, otherwise the
   /// errors of open_read_only.
-  void open_input(std::string_view name);
+  void open_input(std::string_view name, SourcePlace where = SourcePlace::here());
 
   /// Takes over `descriptor`, already open for reading, as channel 1, so that
   /// tests and the fuzzer can read in-memory files. The reader closes it.
@@ -50,13 +52,13 @@ class FieldReader {
   /// blanks and tabs and its trailing blanks. Raises 62 when only blanks are
   /// left, 52 when channel 1 is closed, 70 or 75 when a read fails (which
   /// closes the channel).
-  std::string read_text_field();
+  std::string read_text_field(SourcePlace where = SourcePlace::here());
 
   /// The next field, up to a blank, comma, line end or the end of the file,
   /// converted by parse_number; what follows the number inside the field is
   /// ignored, and a field without digits is 0. Raises 6 and 13 from the
   /// conversion, and the errors of read_text_field.
-  std::int16_t read_int_field();
+  std::int16_t read_int_field(SourcePlace where = SourcePlace::here());
 
   /// Closes channel 1 and drops what is buffered; a closed channel stays as
   /// it is.
@@ -65,6 +67,9 @@ class FieldReader {
   bool is_open() const { return descriptor_ >= 0; }
 
  private:
+  void open(std::string_view name);
+  std::string text_field();
+  std::int16_t int_field();
   static constexpr int kEnd = -1;
 
   /// The next byte (0..255), or kEnd in the end-of-file state.

@@ -23,44 +23,46 @@ double round_half_even(double value) {
 
 }  // namespace
 
-void GraphicsScreen::draw_circle(std::int16_t x, std::int16_t y, float radius, std::int16_t attribute) {
-  // A radius that is not a number fails like a negative one.
-  if (!(radius >= 0) || attribute < -1) raise_error(kIllegalFunctionCall);
-  const double rounded = round_half_even(radius);
-  if (rounded > 32767) raise_error(kOverflow);
-  const int r = static_cast<int>(rounded);
-  const auto ink = static_cast<std::uint8_t>(attribute == -1 ? foreground_ : attribute & 0xFF);
+void GraphicsScreen::draw_circle(std::int16_t x, std::int16_t y, float radius, std::int16_t attribute, SourcePlace where) {
+  raised_at(where, [&] {
+    // A radius that is not a number fails like a negative one.
+    if (!(radius >= 0) || attribute < -1) raise_error(kIllegalFunctionCall);
+    const double rounded = round_half_even(radius);
+    if (rounded > 32767) raise_error(kOverflow);
+    const int r = static_cast<int>(rounded);
+    const auto ink = static_cast<std::uint8_t>(attribute == -1 ? foreground_ : attribute & 0xFF);
 
-  bool drawn = false;
-  auto plot = [&](int px, int py) {
-    if (px < 0 || px >= kWidth || py < 0 || py >= kHeight) return;
-    frame_buffer_[static_cast<std::size_t>(py * kWidth + px)] = ink;
-    drawn = true;
-  };
-  int u = 0;
-  int v = r;
-  int d = 1 - r;
-  for (;;) {
-    const int su = scaled(u);
-    const int sv = scaled(v);
-    plot(x + u, y + sv);
-    plot(x - u, y + sv);
-    plot(x + u, y - sv);
-    plot(x - u, y - sv);
-    plot(x + v, y + su);
-    plot(x - v, y + su);
-    plot(x + v, y - su);
-    plot(x - v, y - su);
-    if (u >= v) break;
-    if (d < 0) {
-      d += 2 * u + 3;
-    } else {
-      d += 2 * (u - v) + 5;
-      --v;
+    bool drawn = false;
+    auto plot = [&](int px, int py) {
+      if (px < 0 || px >= kWidth || py < 0 || py >= kHeight) return;
+      frame_buffer_[static_cast<std::size_t>(py * kWidth + px)] = ink;
+      drawn = true;
+    };
+    int u = 0;
+    int v = r;
+    int d = 1 - r;
+    for (;;) {
+      const int su = scaled(u);
+      const int sv = scaled(v);
+      plot(x + u, y + sv);
+      plot(x - u, y + sv);
+      plot(x + u, y - sv);
+      plot(x - u, y - sv);
+      plot(x + v, y + su);
+      plot(x - v, y + su);
+      plot(x + v, y - su);
+      plot(x - v, y - su);
+      if (u >= v) break;
+      if (d < 0) {
+        d += 2 * u + 3;
+      } else {
+        d += 2 * (u - v) + 5;
+        --v;
+      }
+      ++u;
     }
-    ++u;
-  }
-  if (drawn) ++generation_;
+    if (drawn) ++generation_;
+  });
 }
 
 }  // namespace kpg

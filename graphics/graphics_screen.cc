@@ -39,18 +39,22 @@ void GraphicsScreen::reset() {
   ++generation_;
 }
 
-void GraphicsScreen::set_palette(int attribute, std::int32_t colour_value) {
-  if (colour_value == -1) return;
-  if ((colour_value & ~kColourFields) != 0) raise_error(kIllegalFunctionCall);
-  registers_[static_cast<std::size_t>(attribute & 0xFF)] = {static_cast<std::uint8_t>(colour_value & 0x3F),
-                                                            static_cast<std::uint8_t>((colour_value >> 8) & 0x3F),
-                                                            static_cast<std::uint8_t>((colour_value >> 16) & 0x3F)};
-  ++generation_;
+void GraphicsScreen::set_palette(int attribute, std::int32_t colour_value, SourcePlace where) {
+  raised_at(where, [&] {
+    if (colour_value == -1) return;
+    if ((colour_value & ~kColourFields) != 0) raise_error(kIllegalFunctionCall);
+    registers_[static_cast<std::size_t>(attribute & 0xFF)] = {static_cast<std::uint8_t>(colour_value & 0x3F),
+                                                              static_cast<std::uint8_t>((colour_value >> 8) & 0x3F),
+                                                              static_cast<std::uint8_t>((colour_value >> 16) & 0x3F)};
+    ++generation_;
+  });
 }
 
-void GraphicsScreen::set_color(int foreground) {
-  if (foreground < 0 || foreground > 255) raise_error(kIllegalFunctionCall);
-  foreground_ = foreground;
+void GraphicsScreen::set_color(int foreground, SourcePlace where) {
+  raised_at(where, [&] {
+    if (foreground < 0 || foreground > 255) raise_error(kIllegalFunctionCall);
+    foreground_ = foreground;
+  });
 }
 
 void GraphicsScreen::dac_write_index(std::uint8_t index) {
@@ -119,18 +123,20 @@ void GraphicsScreen::print_line(std::string_view text) {
   line_end();
 }
 
-void GraphicsScreen::flood_fill(std::int16_t x, std::int16_t y, std::int16_t paint, std::int16_t border) {
-  if (x < 0 || x >= kWidth || y < 0 || y >= kHeight) return;
-  const auto paint_attribute = static_cast<std::uint8_t>(paint == -1 ? foreground_ : paint & 0xFF);
-  const auto border_attribute = border == -1 ? paint_attribute : static_cast<std::uint8_t>(border & 0xFF);
-  FillResult result;
-  try {
-    result = span_fill(frame_buffer_.data(), x, y, paint_attribute, border_attribute, fill_queue_);
-  } catch (const ProgramError&) {
-    ++generation_;  // what was painted before the queue ran out stays shown
-    throw;
-  }
-  if (result.changed) ++generation_;
+void GraphicsScreen::flood_fill(std::int16_t x, std::int16_t y, std::int16_t paint, std::int16_t border, SourcePlace where) {
+  raised_at(where, [&] {
+    if (x < 0 || x >= kWidth || y < 0 || y >= kHeight) return;
+    const auto paint_attribute = static_cast<std::uint8_t>(paint == -1 ? foreground_ : paint & 0xFF);
+    const auto border_attribute = border == -1 ? paint_attribute : static_cast<std::uint8_t>(border & 0xFF);
+    FillResult result;
+    try {
+      result = span_fill(frame_buffer_.data(), x, y, paint_attribute, border_attribute, fill_queue_);
+    } catch (const ProgramError&) {
+      ++generation_;  // what was painted before the queue ran out stays shown
+      throw;
+    }
+    if (result.changed) ++generation_;
+  });
 }
 
 }  // namespace kpg

@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <string_view>
 
+#include "console/error.h"
+
 #include "graphics/span_fill.h"
 
 namespace kpg {
@@ -53,9 +55,9 @@ class GraphicsScreen {
   /// Colour register `attribute` (low 8 bits) takes red + 256 green + 65536
   /// blue; -1 changes nothing; a value with a bit outside the three 6-bit
   /// fields raises error 5.
-  void set_palette(int attribute, std::int32_t colour_value);
+  void set_palette(int attribute, std::int32_t colour_value, SourcePlace where = SourcePlace::here());
   /// The foreground attribute for text and default drawing: 0..255, else error 5.
-  void set_color(int foreground);
+  void set_color(int foreground, SourcePlace where = SourcePlace::here());
   int foreground() const { return foreground_; }
 
   /// Text in 8 x 8 cells on a grid of 40 x 25: glyph pixels in the
@@ -90,17 +92,20 @@ class GraphicsScreen {
   /// whose segment is not the frame buffer's (A000h) or whose offset +
   /// length passes 65536 is refused with 54 before anything is drawn. The
   /// file is closed on every path.
-  void load_picture(const std::filesystem::path& folder, std::string_view name);
+  void load_picture(const std::filesystem::path& folder, std::string_view name,
+                    SourcePlace where = SourcePlace::here());
 
   /// Circle outline, aspect 213/256 on vertical offsets, midpoint walk.
   /// attribute -1 is the foreground. Errors 5 (negative radius, attribute
   /// below -1) and 6 (radius rounds above 32767).
-  void draw_circle(std::int16_t x, std::int16_t y, float radius, std::int16_t attribute);
+  void draw_circle(std::int16_t x, std::int16_t y, float radius, std::int16_t attribute,
+                   SourcePlace where = SourcePlace::here());
   /// 4-connected span fill stopped by `border` and the screen's edge; -1
   /// paint is the foreground, -1 border the paint, other values their low 8
   /// bits. A start off the screen or on the border paints nothing. Error 7
   /// when the queue of runs is full (what was painted stays painted).
-  void flood_fill(std::int16_t x, std::int16_t y, std::int16_t paint, std::int16_t border);
+  void flood_fill(std::int16_t x, std::int16_t y, std::int16_t paint, std::int16_t border,
+                  SourcePlace where = SourcePlace::here());
 
   /// Goes up with every change a host would have to show.
   std::uint64_t generation() const { return generation_; }

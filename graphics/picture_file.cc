@@ -53,25 +53,27 @@ unsigned le16(const std::uint8_t* bytes) { return bytes[0] | static_cast<unsigne
 
 }  // namespace
 
-void GraphicsScreen::load_picture(const std::filesystem::path& folder, std::string_view name) {
-  ReadOnlyFile file(open_read_only(folder, name));
-  std::uint8_t header[kHeaderSize];
-  if (file.read(header, kHeaderSize) < kHeaderSize) raise_error(kBadFileMode);
-  const unsigned segment = le16(header + 1);
-  const std::size_t offset = le16(header + 3);
-  const std::size_t length = le16(header + 5);
-  if (segment != kFrameBufferSegment || offset + length > kFrameBufferSize) raise_error(kBadFileMode);
-  if (length == 0) return;
+void GraphicsScreen::load_picture(const std::filesystem::path& folder, std::string_view name, SourcePlace where) {
+  raised_at(where, [&] {
+    ReadOnlyFile file(open_read_only(folder, name));
+    std::uint8_t header[kHeaderSize];
+    if (file.read(header, kHeaderSize) < kHeaderSize) raise_error(kBadFileMode);
+    const unsigned segment = le16(header + 1);
+    const std::size_t offset = le16(header + 3);
+    const std::size_t length = le16(header + 5);
+    if (segment != kFrameBufferSegment || offset + length > kFrameBufferSize) raise_error(kBadFileMode);
+    if (length == 0) return;
 
-  std::size_t got = 0;
-  try {
-    got = file.read(frame_buffer_.data() + offset, length);
-  } catch (const ProgramError&) {
-    ++generation_;  // a read that failed part way may have drawn some bytes
-    throw;
-  }
-  if (got > 0) ++generation_;
-  if (got < length) raise_error(kBadFileMode);
+    std::size_t got = 0;
+    try {
+      got = file.read(frame_buffer_.data() + offset, length);
+    } catch (const ProgramError&) {
+      ++generation_;  // a read that failed part way may have drawn some bytes
+      throw;
+    }
+    if (got > 0) ++generation_;
+    if (got < length) raise_error(kBadFileMode);
+  });
 }
 
 }  // namespace kpg

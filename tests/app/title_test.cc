@@ -138,6 +138,23 @@ TEST(FatalReport, AMissingParkFileIsReportedWithLine56AndEndsNonZero) {
   EXPECT_EQ(after.row_text(1), "");
 }
 
+TEST(FatalReport, TheAddressNamesTheFailingCall) {
+  auto address_of = [](std::vector<ParkRecord> parks, std::string_view keys) {
+    Scenario run;
+    run.write_parks(parks);
+    run.host.type(keys);
+    run.host.type("y");
+    ProgramEnd end = run.run();
+    return end.message.substr(end.message.rfind(' ') + 1);
+  };
+  // Both fail in a cursor move, from different calls: an 86th name in the
+  // list, and a name too long to centre under "Analyzing".
+  const std::string list = address_of(testing::numbered_parks(86), "x");
+  const std::string centred = address_of({{std::string(59, 'n'), 1, 1, 1, 1}}, "x");
+  EXPECT_NE(list, centred);
+  EXPECT_EQ(list, address_of(testing::numbered_parks(90), "x")) << "the same call, the same address";
+}
+
 TEST(Exit, EscInTheListLeavesAClearedScreenAt25Rows) {
   Scenario run;
   run.write_parks(testing::numbered_parks(3));
