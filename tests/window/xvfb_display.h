@@ -1,0 +1,258 @@
+// A virtual X display for the window's tests and benchmark: Xvfb started
+// on a display number it picks itself, its screen read back from the file
+// it keeps it in (-fbdir, in the X window dump format), and the child
+// processes that run on it, each ended when its owner goes.
+#pragma once
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace kpg::testing {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+/// The program `name` on the PATH, if there is one.
+inline std::optional<fs::path> find_program(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::istringstream folders(path ? path : "");
+  for (std::string folder; std::getline(folders, folder, ':');) {
+    fs::path candidate = fs::path(folder.empty() ? "." : folder) / name;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return std::nullopt;
+}
+
+/// A child process, ended (SIGTERM, then SIGKILL) when it goes.
+class Child {
+ public:
+  /// Starts `argv` with `env` added to (or replacing in) the environment;
+  /// standard output and error go to `log`. `keep_fd` stays open in the child.
+  Child(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env, const fs::path& log,
+        int keep_fd = -1) {
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry) {
+      std::string text = *entry;
+      if (!env.count(text.substr(0, text.find('=')))) environment.push_back(text);
+    }
+    for (const auto& [name, value] : env)
+      if (!value.empty()) environment.push_back(name + "=" + value);
+    std::vector<char*> args, envp;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::setpgid(0, 0);
+      FILE* out = std::fopen(log.c_str(), "w");
+      if (out) {
+        ::dup2(::fileno(out), 1);
+        ::dup2(::fileno(out), 2);
+      }
+      for (int fd = 3; fd < 256; ++fd)
+        if (fd != keep_fd) ::close(fd);
+      ::execve(args[0], args.data(), envp.data());
+      ::_exit(127);
+    }
+  }
+  ~Child() { stop(SIGTERM); }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  pid_t pid() const { return pid_; }
+  /// Sends `signal` and waits for the end (SIGKILL after 5 s); the status
+  /// as waitpid gives it, or none when it had ended already.
+  std::optional<int> stop(int signal) {
+    if (pid_ <= 0) return std::nullopt;
+    ::kill(pid_, signal);
+    std::optional<int> status = wait_for_end(std::chrono::seconds(5));
+    if (!status) {
+      ::kill(pid_, SIGKILL);
+      int raw = 0;
+      ::waitpid(pid_, &raw, 0);
+      status = raw;
+    }
+    pid_ = -1;
+    return status;
+  }
+
+ private:
+  std::optional<int> wait_for_end(Clock::duration limit) {
+    const auto end = Clock::now() + limit;
+    while (Clock::now() < end) {
+      int raw = 0;
+      if (::waitpid(pid_, &raw, WNOHANG) == pid_) return raw;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return std::nullopt;
+  }
+  pid_t pid_ = -1;
+};
+
+/// Runs a short command and returns its standard output; none when it fails.
+inline std::optional<std::string> output_of(const std::vector<std::string>& argv, const std::string& display) {
+  int pipe_fds[2];
+  if (::pipe(pipe_fds) != 0) return std::nullopt;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(pipe_fds[1], 1);
+    ::close(pipe_fds[0]);
+    ::close(pipe_fds[1]);
+    ::setenv("DISPLAY", display.c_str(), 1);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execv(args[0], args.data());
+    ::_exit(127);
+  }
+  ::close(pipe_fds[1]);
+  std::string text;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+  ::close(pipe_fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return text;
+}
+
+/// The screen as Xvfb keeps it: an X window dump, 32-bit pixels.
+class ScreenDump {
+ public:
+  static std::optional<ScreenDump> read(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), {});
+    if (bytes.size() < 100) return std::nullopt;
+    ScreenDump dump;
+    dump.bytes_ = std::move(bytes);
+    // The header is 25 32-bit fields; its version, 7, tells their byte order.
+    dump.big_endian_header_ = true;
+    if (dump.field(1) != 7) {
+      dump.big_endian_header_ = false;
+      if (dump.field(1) != 7) return std::nullopt;
+    }
+    const std::uint32_t header_size = dump.field(0), format = dump.field(2), bits_per_pixel = dump.field(11);
+    if (format != 2 || bits_per_pixel != 32) return std::nullopt;  // ZPixmap of 32-bit pixels only
+    dump.width_ = static_cast<int>(dump.field(4));
+    dump.height_ = static_cast<int>(dump.field(5));
+    dump.pixel_big_endian_ = dump.field(7) != 0;
+    dump.bytes_per_line_ = dump.field(12);
+    dump.masks_ = {dump.field(14), dump.field(15), dump.field(16)};
+    dump.pixels_at_ = header_size + dump.field(19) * 12;
+    if (dump.pixels_at_ + std::size_t{dump.bytes_per_line_} * static_cast<std::size_t>(dump.height_) > dump.bytes_.size())
+      return std::nullopt;
+    return dump;
+  }
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  std::uint32_t rgb(int x, int y) const {
+    const unsigned char* p = bytes_.data() + pixels_at_ + std::size_t{bytes_per_line_} * static_cast<std::size_t>(y) +
+                             static_cast<std::size_t>(x) * 4;
+    const std::uint32_t raw = pixel_big_endian_ ? (std::uint32_t{p[0]} << 24 | p[1] << 16 | p[2] << 8 | p[3])
+                                                : (std::uint32_t{p[3]} << 24 | p[2] << 16 | p[1] << 8 | p[0]);
+    std::uint32_t rgb = 0;
+    for (std::uint32_t mask : masks_) {
+      const std::uint32_t component = mask ? (raw & mask) / (mask & ~(mask - 1)) : 0;
+      rgb = rgb << 8 | (component & 0xFF);
+    }
+    return rgb;
+  }
+
+ private:
+  std::uint32_t field(int index) const {
+    const unsigned char* p = bytes_.data() + index * 4;
+    return big_endian_header_ ? (std::uint32_t{p[0]} << 24 | p[1] << 16 | p[2] << 8 | p[3])
+                              : (std::uint32_t{p[3]} << 24 | p[2] << 16 | p[1] << 8 | p[0]);
+  }
+  std::vector<unsigned char> bytes_;
+  bool big_endian_header_ = true;
+  bool pixel_big_endian_ = false;
+  int width_ = 0, height_ = 0;
+  std::uint32_t bytes_per_line_ = 0;
+  std::array<std::uint32_t, 3> masks_{};
+  std::size_t pixels_at_ = 0;
+};
+
+/// Xvfb on a display of its own, 1280 x 1024 in 24-bit colour.
+class XvfbDisplay {
+ public:
+  /// Starts the server; `started()` tells whether it came up. Needs Xvfb
+  /// on the PATH.
+  XvfbDisplay() {
+    const std::optional<fs::path> xvfb = find_program("Xvfb");
+    if (!xvfb) return;
+    folder_ = fs::temp_directory_path() / ("kpg-xvfb-" + std::to_string(::getpid()) + "-" + std::to_string(++count()));
+    fs::create_directories(folder_);
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    server_ = std::make_unique<Child>(
+        std::vector<std::string>{xvfb->string(), "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24",
+                                 "-fbdir", folder_.string(), "-nolisten", "tcp"},
+        std::map<std::string, std::string>{}, folder_ / "xvfb.log", fds[1]);
+    ::close(fds[1]);
+    // The server writes its display number once it accepts clients.
+    pollfd ready{fds[0], POLLIN, 0};
+    std::string number;
+    if (::poll(&ready, 1, 20'000) == 1) {
+      char buffer[32] = {};
+      const ssize_t n = ::read(fds[0], buffer, sizeof buffer - 1);
+      if (n > 0) number.assign(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fds[0]);
+    while (!number.empty() && (number.back() == '\n' || number.back() == ' ')) number.pop_back();
+    if (!number.empty()) display_ = ":" + number;
+  }
+  ~XvfbDisplay() {
+    server_.reset();
+    if (!folder_.empty()) {
+      std::error_code ignored;
+      fs::remove_all(folder_, ignored);
+    }
+  }
+  XvfbDisplay(const XvfbDisplay&) = delete;
+  XvfbDisplay& operator=(const XvfbDisplay&) = delete;
+
+  bool started() const { return !display_.empty(); }
+  /// ":N", for DISPLAY.
+  const std::string& display() const { return display_; }
+  /// What the screen shows now.
+  std::optional<ScreenDump> screen() const { return ScreenDump::read(folder_ / "Xvfb_screen0"); }
+  /// A folder for logs, removed with the display.
+  const fs::path& folder() const { return folder_; }
+  std::string log(const std::string& name) const {
+    std::ifstream in(folder_ / name);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+
+ private:
+  static int& count() {
+    static int n = 0;
+    return n;
+  }
+  fs::path folder_;
+  std::string display_;
+  std::unique_ptr<Child> server_;
+};
+
+}  // namespace kpg::testing
