@@ -75,6 +75,11 @@ TerminalScreen::TerminalScreen(const Tty& tty, bool utf8) : tty_(tty), utf8_(utf
   if (has_colors()) {
     start_color();
     depth_ = colour_depth(COLORS);
+    // ncurses puts the terminal back to pair 0 after every update. As the
+    // terminal's own colours that costs two short sequences; as any other
+    // colour (the guide's light grey on black, say) it costs a reset and
+    // both colours again, more than a one-cell change should.
+    use_default_colors();
   }
   wbkgdset(stdscr, static_cast<chtype>(style(0x07).attributes) | static_cast<chtype>(COLOR_PAIR(style(0x07).pair)));
   size_ = {LINES, COLS};
@@ -163,7 +168,14 @@ void TerminalScreen::draw_text(bool full) {
       std::size_t at = static_cast<std::size_t>(row * frame_.columns + column);
       const TextCell& cell = frame_.cells[at];
       if (!all && cell == drawn_[at]) continue;
-      put_cell(row, column, cell);
+      TextCell shown = cell;
+      // A blank shows only its background: where one replaces a character
+      // on the same background it keeps that character's foreground, so
+      // that erasing costs no colour change of its own.
+      bool blank = cell.character == ' ' || cell.character == 0 || cell.character == 255;
+      if (blank && !all && (drawn_[at].attribute & 0x70) == (cell.attribute & 0x70))
+        shown.attribute = drawn_[at].attribute;
+      put_cell(row, column, shown);
       drawn_[at] = cell;
     }
   }
@@ -224,6 +236,7 @@ void TerminalScreen::update() {
 
 const TerminalScreen::Style& TerminalScreen::style(std::uint8_t attribute) {
   auto& cached = styles_[attribute];
+
   if (cached) return *cached;
   int foreground = attribute & 15;
   int background = (attribute >> 4) & 7;

@@ -1,0 +1,293 @@
+// Figures of the terminal host on a pseudo-terminal of 80 x 43:
+//
+//   pty_bench [PARKGUIDE [DATA]]
+//
+// - the time from the start of the guide to its first frame (the title's
+//   text seen on the terminal);
+// - the bytes the host writes for a change of one cell, measured in this
+//   process with a TerminalHost on a pseudo-terminal of its own presenting
+//   two views that differ in that cell;
+// - the CPU time (user and system, all threads) the guide uses while it
+//   waits 10 s for a key;
+// - the bytes written for one Down key in the park list, and the time from
+//   the key's arrival to the last byte of the frame (median of 50 keys).
+//
+// The guide runs with TERM=xterm-256color and LANG=C.UTF-8. PARKGUIDE and
+// DATA default to the build's program and the source tree's data folder.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "console/host.h"
+#include "host/terminal/terminal_host.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+double to_ms(Clock::duration duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
+
+/// Everything read from a pseudo-terminal's master side, with the time of
+/// the last byte.
+class MasterReader {
+ public:
+  explicit MasterReader(int master) : master_(master) {}
+
+  /// Reads what arrives within `quiet` of the last byte, and at most until
+  /// `limit`. Returns the bytes read.
+  std::string read_until_quiet(milliseconds quiet, milliseconds limit = milliseconds(5000)) {
+    std::string bytes;
+    auto give_up = Clock::now() + limit;
+    for (;;) {
+      auto left = std::chrono::duration_cast<milliseconds>(give_up - Clock::now());
+      if (left.count() <= 0) return bytes;
+      pollfd fd{master_, POLLIN, 0};
+      if (poll(&fd, 1, static_cast<int>(std::min(left, quiet).count())) <= 0) return bytes;
+      char buffer[8192];
+      ssize_t count = read(master_, buffer, sizeof buffer);
+      if (count <= 0) return bytes;
+      last_byte_ = Clock::now();
+      bytes.append(buffer, static_cast<std::size_t>(count));
+      all_.append(buffer, static_cast<std::size_t>(count));
+    }
+  }
+  /// Reads until `text` has been seen since the start; false at `limit`.
+  bool read_until_seen(const std::string& text, milliseconds limit = milliseconds(10000)) {
+    auto give_up = Clock::now() + limit;
+    while (all_.find(text) == std::string::npos) {
+      if (Clock::now() >= give_up) return false;
+      read_until_quiet(milliseconds(10), milliseconds(10));
+    }
+    return true;
+  }
+  Clock::time_point last_byte() const { return last_byte_; }
+  const std::string& all() const { return all_; }
+
+ private:
+  int master_;
+  std::string all_;
+  Clock::time_point last_byte_{};
+};
+
+/// CPU time of every thread of a process in nanoseconds, from the kernel's
+/// scheduler statistics (finer than the clock ticks of /proc/PID/stat).
+std::optional<long long> cpu_nanoseconds(pid_t pid) {
+  std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+  std::error_code error;
+  long long total = 0;
+  bool any = false;
+  for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+    std::ifstream stat(task.path() / "schedstat");
+    long long on_cpu = 0;
+    if (stat >> on_cpu) {
+      total += on_cpu;
+      any = true;
+    }
+  }
+  if (!any) return std::nullopt;
+  return total;
+}
+
+/// User and system time of a process from /proc/PID/stat, in milliseconds.
+std::optional<double> user_system_ms(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  auto close = text.rfind(')');
+  if (close == std::string::npos) return std::nullopt;
+  std::istringstream fields(text.substr(close + 2));
+  std::string field;
+  long long utime = 0, stime = 0;
+  for (int index = 3; fields >> field; ++index) {
+    if (index == 14) utime = std::stoll(field);
+    if (index == 15) {
+      stime = std::stoll(field);
+      return static_cast<double>(utime + stime) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
+  }
+  return std::nullopt;
+}
+
+void run_guide(const std::string& guide, const std::string& data) {
+  winsize size{};
+  size.ws_row = 43;
+  size.ws_col = 80;
+  int master = -1;
+  auto started = Clock::now();
+  pid_t child = forkpty(&master, nullptr, nullptr, &size);
+  if (child < 0) {
+    std::perror("forkpty");
+    return;
+  }
+  if (child == 0) {
+    setenv("TERM", "xterm-256color", 1);
+    setenv("LANG", "C.UTF-8", 1);
+    unsetenv("LC_ALL");
+    execl(guide.c_str(), guide.c_str(), data.c_str(), static_cast<char*>(nullptr));
+    std::perror("exec");
+    _exit(127);
+  }
+  MasterReader reader(master);
+  if (!reader.read_until_seen("Kestovarrien Provincial Parks Guide")) {
+    std::printf("the title never appeared\n");
+    kill(child, SIGTERM);
+    waitpid(child, nullptr, 0);
+    return;
+  }
+  std::printf("start to first frame (title seen):        %8.1f ms\n", to_ms(reader.last_byte() - started));
+  reader.read_until_quiet(milliseconds(200));
+
+  auto cpu_before = cpu_nanoseconds(child);
+  auto ticks_before = user_system_ms(child);
+  std::this_thread::sleep_for(std::chrono::seconds(10));
+  auto cpu_after = cpu_nanoseconds(child);
+  auto ticks_after = user_system_ms(child);
+  if (cpu_before && cpu_after && ticks_before && ticks_after)
+    std::printf("CPU while waiting 10 s for a key:         %8.3f ms (user+sys from /proc/PID/stat: %.0f ms)\n",
+                static_cast<double>(*cpu_after - *cpu_before) / 1e6, *ticks_after - *ticks_before);
+  else
+    std::printf("CPU while waiting: not readable from /proc\n");
+
+  // Into the list: a key on the title, then the loading screens.
+  if (write(master, "x", 1) != 1) return;
+  if (!reader.read_until_seen("\u25BA")) {
+    std::printf("the list never appeared\n");
+  } else {
+    reader.read_until_quiet(milliseconds(500), milliseconds(30000));
+    std::vector<double> latencies;
+    std::vector<std::size_t> sizes;
+    for (int key = 0; key < 50; ++key) {
+      auto sent = Clock::now();
+      if (write(master, "\x1b[B", 3) != 3) break;
+      std::string frame = reader.read_until_quiet(milliseconds(150));
+      if (frame.empty()) continue;
+      sizes.push_back(frame.size());
+      latencies.push_back(to_ms(reader.last_byte() - sent));
+    }
+    if (!latencies.empty()) {
+      std::sort(latencies.begin(), latencies.end());
+      std::vector<std::size_t> sorted = sizes;
+      std::sort(sorted.begin(), sorted.end());
+      std::printf("bytes for one Down key in the list:       %8zu (min %zu, max %zu over %zu keys)\n",
+                  sorted[sorted.size() / 2], sorted.front(), sorted.back(), sorted.size());
+      std::printf("key arrival to the frame's last byte:     %8.3f ms median (min %.3f, max %.3f)\n",
+                  latencies[latencies.size() / 2], latencies.front(), latencies.back());
+    }
+  }
+  if (write(master, "\x1b", 1) != 1) {}
+  reader.read_until_quiet(milliseconds(300));
+  int status = 0;
+  if (waitpid(child, &status, WNOHANG) == 0) {
+    kill(child, SIGTERM);
+    waitpid(child, &status, 0);
+  }
+  close(master);
+}
+
+/// A host on a pseudo-terminal of its own: two views that differ in one cell.
+void one_cell_change() {
+  winsize size{};
+  size.ws_row = 43;
+  size.ws_col = 80;
+  int master = -1, slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
+    std::perror("openpty");
+    return;
+  }
+  setenv("TERM", "xterm-256color", 1);
+  setenv("LANG", "C.UTF-8", 1);
+  unsetenv("LC_ALL");
+
+  // The master is drained all the time, so that a large frame never blocks
+  // the host's writes.
+  std::atomic<bool> done{false};
+  std::atomic<std::size_t> received{0};
+  std::thread drain([&] {
+    char buffer[8192];
+    while (!done) {
+      pollfd fd{master, POLLIN, 0};
+      if (poll(&fd, 1, 20) <= 0) continue;
+      ssize_t count = read(master, buffer, sizeof buffer);
+      if (count > 0) received += static_cast<std::size_t>(count);
+    }
+  });
+  auto settle = [&] {
+    std::size_t seen = received;
+    for (;;) {
+      std::this_thread::sleep_for(milliseconds(100));
+      if (received == seen) return seen;
+      seen = received;
+    }
+  };
+  {
+    auto host = kpg::make_terminal_host(slave, slave);
+    std::vector<kpg::TextCell> cells(80 * 43);
+    const std::string text = "Kestovarrien Provincial Parks Guide";
+    for (std::size_t row = 0; row < 42; ++row)
+      for (std::size_t column = 0; column < 80; ++column)
+        cells[row * 80 + column].character = static_cast<std::uint8_t>(text[(row + column) % text.size()]);
+    kpg::DisplayView view;
+    view.columns = 80;
+    view.rows = 43;
+    view.cells = cells;
+    view.cursor.visible = false;
+    view.generation = 1;
+    host->present(view);
+    std::size_t first = settle();
+    std::printf("first full frame (80 x 43, all cells):    %8zu bytes\n", first);
+
+    struct Change {
+      const char* what;
+      kpg::TextCell cell;
+    };
+    const Change changes[] = {
+        {"a character", {'#', 0x07}},
+        {"a colour", {'#', 0x0E}},
+        {"a character back", {'K', 0x07}},
+    };
+    std::size_t before = first;
+    for (const Change& change : changes) {
+      cells[20 * 80 + 39] = change.cell;
+      ++view.generation;
+      host->present(view);
+      std::size_t after = settle();
+      std::printf("one-cell change (%-16s):        %8zu bytes\n", change.what, after - before);
+      before = after;
+    }
+  }
+  done = true;
+  drain.join();
+  close(slave);
+  close(master);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string guide = argc > 1 ? argv[1] : KPG_BINARY_DIR "/parkguide";
+  std::string data = argc > 2 ? argv[2] : KPG_SOURCE_DIR "/data";
+  std::printf("terminal host on a pseudo-terminal of 80 x 43, TERM=xterm-256color\n");
+  one_cell_change();
+  run_guide(guide, data);
+  return 0;
+}
