@@ -11,6 +11,7 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -72,8 +73,8 @@ class WindowHost : public Host {
   const ShownScreen& shown() const { return shown_; }
   SDL_Window* window() const { return window_; }
   bool full_screen() const { return full_screen_; }
-  /// How many times the window's pixels were sent to the display.
-  std::uint64_t updates() const { return updates_; }
+  /// How many times the window's pixels were sent to the display (any thread may ask).
+  std::uint64_t updates() const { return updates_.load(); }
 
  private:
   void show(ShownScreen screen);
@@ -100,7 +101,7 @@ class WindowHost : public Host {
   bool characters_blink_ = false;
   BlinkPhase phase_;
   bool full_screen_ = false;
-  std::uint64_t updates_ = 0;
+  std::atomic<std::uint64_t> updates_ = 0;  ///< read by benchmarks from other threads
   // The plain output shown before the program's first screen.
   std::vector<TextCell> teletype_cells_;
   int teletype_row_ = 1;
