@@ -27,7 +27,7 @@ constexpr const char* kUsage =
     "folder).\n"
     "\n"
     "  --window    run in a window of its own\n"
-    "  --terminal  run in the terminal, even without one on standard input\n"
+    "  --terminal  run in the terminal on standard input and output\n"
     "  --help      this text\n"
     "  --version   the version\n"
     "\n"

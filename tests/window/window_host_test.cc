@@ -121,6 +121,30 @@ TEST_F(WindowHostTest, MapDotIsTwentyOnePixelsAtTwiceTheWidthAndTwelveFifthsTheH
   }
 }
 
+TEST_F(WindowHostTest, ResizedWindowShowsTheScreenAtTheNewMultiple) {
+  open(720, 540);
+  Console console(*host);
+  console.set_text_size(80, 43);
+  console.print_text("Resized");
+  host->present(console.view());
+  ASSERT_EQ((PixelRect{40, 30, 640, 480}), host->frame().area());
+
+  SDL_SetWindowSize(host->window(), 1400, 1000);
+  host->wait_event(host->now());
+  ASSERT_EQ(1400, host->frame().width());
+  ASSERT_EQ(1000, host->frame().height());
+  EXPECT_EQ((PixelRect{60, 20, 1280, 960}), host->frame().area());
+  // The R of row 1, column 1 at two window pixels a dot, 960/350 rows a line.
+  const Cp437Font& font = glyphs(8);
+  for (int line = 0; line < 8; ++line)
+    for (int dot = 0; dot < 8; ++dot) {
+      const bool set = (font.row_bits('R', line) >> (7 - dot)) & 1;
+      const int y = 20 + (line * 960 + 349) / 350;  // the first window row of the line
+      EXPECT_EQ(set ? kGrey : kBlack, host->frame().rgb(60 + 2 * dot + 1, y)) << dot << ", " << line;
+    }
+  EXPECT_EQ(kBlack, host->frame().rgb(59, 25)) << "the border stays black";
+}
+
 TEST_F(WindowHostTest, TeletypeShowsPlainTextAtTheTopLeft) {
   open(720, 540);
   host->teletype("This program requires EGA or better.\r\n");
