@@ -163,21 +163,37 @@ void TerminalScreen::draw_text(bool full) {
     werase(stdscr);
     drawn_.assign(count, TextCell{});
   }
-  for (int row = 0; row < frame_.rows; ++row) {
-    for (int column = 0; column < frame_.columns; ++column) {
-      std::size_t at = static_cast<std::size_t>(row * frame_.columns + column);
-      const TextCell& cell = frame_.cells[at];
-      if (!all && cell == drawn_[at]) continue;
-      TextCell shown = cell;
-      // A blank shows only its background: where one replaces a character
-      // on the same background it keeps that character's foreground, so
-      // that erasing costs no colour change of its own.
-      bool blank = cell.character == ' ' || cell.character == 0 || cell.character == 255;
-      if (blank && !all && (drawn_[at].attribute & 0x70) == (cell.attribute & 0x70))
-        shown.attribute = drawn_[at].attribute;
-      put_cell(row, column, shown);
-      drawn_[at] = cell;
+  changed_.clear();
+  for (std::size_t at = 0; at < count; ++at)
+    if (all || !(frame_.cells[at] == drawn_[at])) changed_.push_back(at);
+  // A blank shows only its background, so it may be drawn in any
+  // foreground: in that of the cell sent before it, or else of the next
+  // character, whichever has its background. ncurses sends cells in this
+  // order, so blanks then cost no colour changes of their own (erasing the
+  // list's pointer next to drawing it again, the gaps between words).
+  auto is_blank = [](const TextCell& cell) { return cell.character == ' ' || cell.character == 0 || cell.character == 255; };
+  auto background = [](std::uint8_t attribute) { return attribute & 0x70; };
+  next_look_.resize(changed_.size());
+  std::optional<std::uint8_t> next;
+  for (std::size_t k = changed_.size(); k-- > 0;) {
+    const TextCell& cell = frame_.cells[changed_[k]];
+    if (!is_blank(cell)) next = cell.attribute;
+    next_look_[k] = next ? *next : cell.attribute;
+  }
+  std::optional<std::uint8_t> previous;
+  for (std::size_t k = 0; k < changed_.size(); ++k) {
+    std::size_t at = changed_[k];
+    TextCell shown = frame_.cells[at];
+    if (is_blank(shown)) {
+      if (previous && background(*previous) == background(shown.attribute)) {
+        shown.attribute = *previous;
+      } else if (background(next_look_[k]) == background(shown.attribute)) {
+        shown.attribute = next_look_[k];
+      }
     }
+    put_cell(static_cast<int>(at) / frame_.columns, static_cast<int>(at) % frame_.columns, shown);
+    previous = shown.attribute;
+    drawn_[at] = frame_.cells[at];
   }
   drawn_columns_ = frame_.columns;
   picture_drawn_ = false;

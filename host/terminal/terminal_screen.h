@@ -108,6 +108,10 @@ class TerminalScreen {
   /// What the terminal shows: the text cells drawn (empty when it shows
   /// something else), the picture, or the notice.
   std::vector<TextCell> drawn_;
+  /// Scratch of draw_text, kept to spare allocations: the cells to send and
+  /// the look of the next character after each.
+  std::vector<std::size_t> changed_;
+  std::vector<std::uint8_t> next_look_;
   int drawn_columns_ = 0;
   bool picture_drawn_ = false;
   bool notice_drawn_ = false;
