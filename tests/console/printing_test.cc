@@ -5,9 +5,12 @@
 
 #include "console/console.h"
 #include "host/headless/headless_host.h"
+#include "tests/support/error_of.h"
 
 namespace kpg {
 namespace {
+
+using testing::error_of;
 
 class PrintingTest : public ::testing::Test {
  protected:
@@ -21,14 +24,6 @@ class PrintingTest : public ::testing::Test {
   }
   std::string row(int row_number) const { return row(console.text().active_page(), row_number); }
   TextCursor cursor() const { return console.cursor(); }
-  int error_of(auto&& operation) {
-    try {
-      operation();
-    } catch (const ProgramError& error) {
-      return error.number();
-    }
-    return 0;
-  }
 
   HeadlessHost host;
   Console console{host};
@@ -135,8 +130,8 @@ TEST_F(PrintingTest, ControlCodes) {
   for (const Case& c : cases) {
     console.clear_screen();
     console.print_text(c.text);
-    EXPECT_EQ(row(1), c.row1) << testing::PrintToString(c.text);
-    EXPECT_EQ(cursor(), c.cursor) << testing::PrintToString(c.text);
+    EXPECT_EQ(row(1), c.row1) << ::testing::PrintToString(c.text);
+    EXPECT_EQ(cursor(), c.cursor) << ::testing::PrintToString(c.text);
   }
   EXPECT_EQ(host.bells().size(), 1u);
 }

@@ -4,9 +4,12 @@
 
 #include "console/console.h"
 #include "host/headless/headless_host.h"
+#include "tests/support/error_of.h"
 
 namespace kpg {
 namespace {
+
+using testing::error_of;
 
 using namespace std::chrono_literals;
 
@@ -29,14 +32,6 @@ TEST(ToneArithmetic, UnitsAndPauseTicks) {
 
 class TimingTest : public ::testing::Test {
  protected:
-  int error_of(auto&& operation) {
-    try {
-      operation();
-    } catch (const ProgramError& error) {
-      return error.number();
-    }
-    return 0;
-  }
   HeadlessHost host;
   Console console{host};
 };

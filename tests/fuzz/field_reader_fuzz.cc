@@ -1,34 +1,18 @@
 // Feeds arbitrary bytes to the field reader as a data file and reads text
 // and numeric fields by turns. Raised program errors are expected; a crash,
 // a hang, a sanitizer report or a broken invariant below is a fault.
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
 #include "console/error.h"
+#include "tests/fuzz/memory_file.h"
 #include "datafile/field_reader.h"
 
 namespace {
 
 constexpr int kMaxFields = 1000;
-
-// An in-memory file keeps the fuzzer fast; the reader reads it through the
-// same read calls as a file on disk.
-int memory_file(const std::uint8_t* data, std::size_t size) {
-  const int descriptor = ::memfd_create("field_reader_fuzz", MFD_CLOEXEC);
-  if (descriptor < 0) std::abort();
-  std::size_t written = 0;
-  while (written < size) {
-    const ssize_t count = ::write(descriptor, data + written, size - written);
-    if (count <= 0) std::abort();
-    written += static_cast<std::size_t>(count);
-  }
-  if (::lseek(descriptor, 0, SEEK_SET) != 0) std::abort();
-  return descriptor;
-}
 
 // Reads one field; returns the error number raised, or 0.
 int read_field(kpg::FieldReader& reader, bool as_text) {
@@ -49,7 +33,7 @@ int read_field(kpg::FieldReader& reader, bool as_text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   kpg::FieldReader reader;
-  reader.adopt_input(memory_file(data, size));
+  reader.adopt_input(kpg::fuzzing::memory_file(data, size, "field_reader_fuzz"));
   for (int field = 0; field < kMaxFields; ++field) {
     const int error = read_field(reader, field % 2 == 0);
     if (error == 0 || error == kpg::kOverflow || error == kpg::kTypeMismatch) continue;  // the field is used up

@@ -2,7 +2,6 @@
 // for a short or refused file is expected; a crash, a sanitizer report, a
 // file left open, or a frame buffer that differs from what the header and
 // the data say is a fault.
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,23 +11,10 @@
 #include <string>
 
 #include "console/error.h"
+#include "tests/fuzz/memory_file.h"
 #include "graphics/graphics_screen.h"
 
 namespace {
-
-// An in-memory file, opened again by name through /proc so that the loader
-// goes through its own open, read and close.
-int memory_file(const std::uint8_t* data, std::size_t size) {
-  const int descriptor = ::memfd_create("picture_fuzz", MFD_CLOEXEC);
-  if (descriptor < 0) std::abort();
-  std::size_t written = 0;
-  while (written < size) {
-    const ssize_t count = ::write(descriptor, data + written, size - written);
-    if (count <= 0) std::abort();
-    written += static_cast<std::size_t>(count);
-  }
-  return descriptor;
-}
 
 // The lowest free descriptor, which the loader's open takes.
 int next_descriptor(int any_open) {
@@ -46,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // One screen for the whole run, as in the program.
   static const auto screen = std::make_unique<kpg::GraphicsScreen>();
   screen->reset();
-  const int file = memory_file(data, size);
+  const int file = kpg::fuzzing::memory_file(data, size, "picture_fuzz");
   const int free_before = next_descriptor(file);
 
   int error = 0;

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "graphics/graphics_screen.h"
-#include "tests/graphics/error_of.h"
+#include "tests/support/error_of.h"
 
 namespace kpg {
 namespace {

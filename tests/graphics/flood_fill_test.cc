@@ -9,7 +9,7 @@
 
 #include "graphics/graphics_screen.h"
 #include "graphics/span_fill.h"
-#include "tests/graphics/error_of.h"
+#include "tests/support/error_of.h"
 
 namespace kpg {
 namespace {

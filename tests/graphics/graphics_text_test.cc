@@ -8,7 +8,7 @@
 
 #include "graphics/cp437_font.h"
 #include "graphics/graphics_screen.h"
-#include "tests/graphics/error_of.h"
+#include "tests/support/error_of.h"
 
 namespace kpg {
 namespace {

@@ -6,7 +6,7 @@
 #include <tuple>
 
 #include "graphics/graphics_screen.h"
-#include "tests/graphics/error_of.h"
+#include "tests/support/error_of.h"
 
 namespace kpg {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "graphics/graphics_screen.h"
-#include "tests/graphics/error_of.h"
+#include "tests/support/error_of.h"
 #include "tests/support/temp_folder.h"
 
 namespace kpg {
