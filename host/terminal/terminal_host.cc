@@ -197,6 +197,12 @@ HostEvent TerminalHost::wait_event(std::optional<Micros> deadline) {
     if (quit_signal_) return {HostEvent::kQuit, {}, 128 + quit_signal_};
     // A terminal that has gone away ends the run as a hang-up would.
     if (input_closed_) return {HostEvent::kQuit, {}, 128 + SIGHUP};
+    // Signals may have been collected while the host waited for something
+    // else (a resize, the end of a stop).
+    if (signals_caught_) {
+      take_signals();
+      continue;
+    }
     Ready ready = wait_ready(until);
     if (ready.signals) take_signals();
     if (ready.input) read_input();

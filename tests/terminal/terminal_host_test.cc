@@ -259,6 +259,21 @@ TEST_F(TerminalHostTest, ATerminalThatStaysSmallCannotShow43Rows) {
   EXPECT_EQ(std::string::npos, terminal.output().find("\x1b[8;24;80t")) << "a size it never changed put back";
 }
 
+TEST_F(TerminalHostTest, ASignalDuringTheResizeWaitIsNotLost) {
+  PseudoTerminal terminal(80, 24);
+  terminal.on_output([done = false](const std::string& output) mutable {
+    if (!done && output.find("\x1b[8;43;80t") != std::string::npos) {
+      kill(getpid(), SIGTERM);  // while the host waits for the new size
+      done = true;
+    }
+  });
+  auto host = host_on(terminal);
+  EXPECT_FALSE(host->can_show_text(80, 43));
+  HostEvent event = host->wait_event(host->now() + Micros(2'000'000));
+  EXPECT_EQ(HostEvent::kQuit, event.kind);
+  EXPECT_EQ(128 + SIGTERM, event.status);
+}
+
 TEST_F(TerminalHostTest, AnUncaughtExceptionStillRestoresTheTerminal) {
   PseudoTerminal terminal(80, 25, false);
   pid_t child = fork();
