@@ -68,12 +68,13 @@ class TerminalHost final : public Host {
   void teletype(std::string_view text) override;
 
  private:
-  /// poll() on the input (unless `with_input` is false) and the signal
-  /// pipe until `deadline` (none: no limit). Returns which are readable.
+  /// Which descriptors poll() found readable.
   struct Ready {
     bool input = false;
     bool signals = false;
   };
+  /// poll() on the input (unless `with_input` is false) and the signal
+  /// pipe until `deadline` (none: no limit).
   Ready wait_ready(std::optional<Clock::time_point> deadline, bool with_input = true);
   void read_input();
   void queue(const KeyPress& key);

@@ -75,6 +75,8 @@ class TerminalScreen {
     int rows = 25;
     std::vector<TextCell> cells;
     DisplayView::Cursor cursor;
+    /// The console's graphics screen, which lives as long as the console:
+    /// a resize during a wait draws the picture again from it.
     const GraphicsScreen* graphics = nullptr;
   };
 
