@@ -11,7 +11,10 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <vector>
+#include <algorithm>
 
+#include "datafile/field_reader.h"
 #include "tests/support/temp_folder.h"
 #include "tests/terminal/tmux_session.h"
 
@@ -266,6 +269,92 @@ TEST_F(RealTerminal, CtrlZStopsAndFgRedrawsInFull) {
   session().send("Enter");
   EXPECT_TRUE(session().wait_for([](const Screen& screen) { return screen_has_line(screen, "exit=0"); }))
       << ::testing::PrintToString(session().screen());
+}
+
+}  // namespace
+}  // namespace kpg::testing
+
+namespace kpg::testing {
+namespace {
+
+/// The names of the bundled parks that offer every service of `criteria`.
+std::vector<std::string> bundled_parks_with(int criteria) {
+  FieldReader reader(std::filesystem::path(KPG_SOURCE_DIR) / "data");
+  reader.open_input("KSTVPARK.DAT");
+  std::vector<std::string> names;
+  for (;;) {
+    std::string name = reader.read_text_field();
+    if (name == "{{END}}") return names;
+    reader.read_int_field();
+    int services = reader.read_int_field();
+    reader.read_int_field();
+    reader.read_int_field();
+    if ((services & criteria) == criteria) names.push_back(name);
+  }
+}
+
+TEST_F(RealTerminal, SearchListsTheMatchesAndAKeyGoesBackToTheList) {
+  if (!have_park_file()) GTEST_SKIP() << "no park file in data/";
+  start(80, 43);
+  ASSERT_TRUE(wait_for_title());
+  session().type("x");
+  ASSERT_TRUE(wait_for_pointer_at(1));
+  Screen list = session().screen();
+
+  session().type("s");  // the S key alone: the list forces Caps Lock on
+  // tmux drops the prompt's trailing blank.
+  ASSERT_TRUE(wait_for_text(15, 1, "Enter search criteria:")) << ::testing::PrintToString(session().screen());
+  EXPECT_TRUE(text_at(session().screen(), 1, 1, "   1: Campsites"));
+  session().type("1");
+  session().send("Enter");
+  const std::vector<std::string> expected = bundled_parks_with(1);
+  ASSERT_FALSE(expected.empty());
+  const int last_row = static_cast<int>(std::min<std::size_t>(expected.size(), 40));
+  ASSERT_TRUE(wait_for_text(last_row + 1, 1, "Press any key.")) << ::testing::PrintToString(session().screen());
+  Screen result = session().screen();
+  for (int row = 1; row <= last_row; ++row)
+    EXPECT_EQ(expected[expected.size() - static_cast<std::size_t>(last_row) + static_cast<std::size_t>(row) - 1],
+              trim_right(row_of(result, row))) << "row " << row;
+
+  session().type("x");
+  ASSERT_TRUE(session().wait_for([&](const Screen& screen) { return screen == list; }))
+      << ::testing::PrintToString(session().screen());
+  session().send("Escape");
+  EXPECT_EQ(0, wait_for_end().status);
+}
+
+TEST_F(RealTerminal, MapShowsTheRedDotAndAKeyRedrawsTheList) {
+  if (!have_park_file()) GTEST_SKIP() << "no park file in data/";
+  start(80, 43);
+  ASSERT_TRUE(wait_for_title());
+  session().type("x");
+  ASSERT_TRUE(wait_for_pointer_at(1));
+  Screen list = session().screen();
+  session().send("Enter");
+  ASSERT_TRUE(session().wait_for([](const Screen& screen) {
+    return trim_right(row_of(screen, 42)) == "Press <M> for a map, or any other key for list of parks.";
+  }));
+  session().type("m");
+  // Inside tmux the map is drawn in coloured block symbols over most rows,
+  // with the park's dot in pure red (256-colour entry 196).
+  ASSERT_TRUE(session().wait_for(
+      [](const Screen& screen) {
+        int drawn_rows = 0;
+        bool red = false;
+        for (const std::string& line : screen) {
+          drawn_rows += line.find("\u2580") != std::string::npos || line.find("\u2584") != std::string::npos ||
+                        line.find("\u2588") != std::string::npos || line.size() > 400;
+          red = red || line.find(";5;196m") != std::string::npos;
+        }
+        return red && drawn_rows >= 20;
+      },
+      std::chrono::seconds(10), /*escapes=*/true))
+      << ::testing::PrintToString(session().screen(true));
+  session().type("x");
+  ASSERT_TRUE(session().wait_for([&](const Screen& screen) { return screen == list; }))
+      << ::testing::PrintToString(session().screen());
+  session().send("Escape");
+  EXPECT_EQ(0, wait_for_end().status);
 }
 
 }  // namespace

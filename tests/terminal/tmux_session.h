@@ -121,11 +121,12 @@ class TmuxSession {
   void type(const std::string& text) const { tmux({"send-keys", "-l", text}); }
 
   /// Polls the screen until `ready` says yes; false after `limit`.
+  /// With `escapes`, the screen is read with its colour sequences.
   bool wait_for(const std::function<bool(const Screen&)>& ready,
-                std::chrono::milliseconds limit = std::chrono::seconds(10)) const {
+                std::chrono::milliseconds limit = std::chrono::seconds(10), bool escapes = false) const {
     auto give_up = std::chrono::steady_clock::now() + limit;
     for (;;) {
-      if (ready(screen())) return true;
+      if (ready(screen(escapes))) return true;
       if (std::chrono::steady_clock::now() >= give_up) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
