@@ -283,11 +283,76 @@ void one_cell_change() {
 
 }  // namespace
 
+/// Time from M on a park's page to the last byte of the map, and the map
+/// frame's size, in a terminal that `extra_variable` (NAME=VALUE) describes.
+void map_frame(const std::string& guide, const std::string& data, const char* what, const char* extra_variable) {
+  winsize size{};
+  size.ws_row = 43;
+  size.ws_col = 80;
+  size.ws_xpixel = 640;  // 8 x 16 pixel cells, so pixel protocols know the cell size
+  size.ws_ypixel = 688;
+  int master = -1;
+  pid_t child = forkpty(&master, nullptr, nullptr, &size);
+  if (child < 0) {
+    std::perror("forkpty");
+    return;
+  }
+  if (child == 0) {
+    setenv("TERM", "xterm-256color", 1);
+    setenv("LANG", "C.UTF-8", 1);
+    unsetenv("LC_ALL");
+    unsetenv("TMUX");
+    if (extra_variable) putenv(const_cast<char*>(extra_variable));
+    execl(guide.c_str(), guide.c_str(), data.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  MasterReader reader(master);
+  std::vector<double> times;
+  std::vector<std::size_t> sizes;
+  const char* shown = "nothing";
+  if (reader.read_until_seen("Kestovarrien Provincial Parks Guide") && write(master, "x", 1) == 1 &&
+      reader.read_until_seen("\u25BA")) {
+    reader.read_until_quiet(milliseconds(500), milliseconds(30000));
+    for (int round = 0; round < 10; ++round) {
+      // Enter opens the first park's page; M its map; a key goes back.
+      if (write(master, "\r", 1) != 1) break;
+      reader.read_until_quiet(milliseconds(150));
+      auto sent = Clock::now();
+      if (write(master, "m", 1) != 1) break;
+      std::string frame = reader.read_until_quiet(milliseconds(300));
+      if (frame.empty()) break;
+      times.push_back(to_ms(reader.last_byte() - sent));
+      sizes.push_back(frame.size());
+      shown = frame.find("\x1bP") != std::string::npos      ? "sixel"
+              : frame.find("\x1b_G") != std::string::npos   ? "kitty"
+              : frame.find("\x1b]1337") != std::string::npos ? "iTerm"
+                                                             : "symbols";
+      if (write(master, "x", 1) != 1) break;
+      reader.read_until_quiet(milliseconds(300));
+    }
+  }
+  if (!times.empty()) {
+    std::sort(times.begin(), times.end());
+    std::sort(sizes.begin(), sizes.end());
+    std::printf("M to the map's last byte (%-7s):       %8.1f ms median (min %.1f, max %.1f), %zu bytes, drawn as %s\n",
+                what, times[times.size() / 2], times.front(), times.back(), sizes[sizes.size() / 2], shown);
+  } else {
+    std::printf("the map (%s) never appeared\n", what);
+  }
+  kill(child, SIGTERM);
+  waitpid(child, nullptr, 0);
+  close(master);
+}
+
 int main(int argc, char** argv) {
   std::string guide = argc > 1 ? argv[1] : KPG_BINARY_DIR "/parkguide";
   std::string data = argc > 2 ? argv[2] : KPG_SOURCE_DIR "/data";
   std::printf("terminal host on a pseudo-terminal of 80 x 43, TERM=xterm-256color\n");
   one_cell_change();
   run_guide(guide, data);
+  map_frame(guide, data, "symbols", nullptr);
+  // A terminal that announces itself as one speaking a pixel protocol.
+  static char sixel_terminal[] = "TERM_PROGRAM=WezTerm";
+  map_frame(guide, data, "sixel", sixel_terminal);
   return 0;
 }
