@@ -128,25 +128,38 @@ std::optional<double> user_system_ms(pid_t pid) {
   return std::nullopt;
 }
 
-void run_guide(const std::string& guide, const std::string& data) {
+/// Starts the guide on a new pseudo-terminal of 80 x 43 (cells of 8 x 16
+/// pixels) with TERM=xterm-256color and, when given, one more variable
+/// (NAME=VALUE). Returns the child, or -1; `master` gets the master side.
+pid_t spawn_guide(const std::string& guide, const std::string& data, char* extra_variable, int& master) {
   winsize size{};
   size.ws_row = 43;
   size.ws_col = 80;
-  int master = -1;
-  auto started = Clock::now();
+  size.ws_xpixel = 640;
+  size.ws_ypixel = 688;
   pid_t child = forkpty(&master, nullptr, nullptr, &size);
   if (child < 0) {
     std::perror("forkpty");
-    return;
+    return -1;
   }
   if (child == 0) {
     setenv("TERM", "xterm-256color", 1);
     setenv("LANG", "C.UTF-8", 1);
     unsetenv("LC_ALL");
+    unsetenv("TMUX");
+    if (extra_variable) putenv(extra_variable);
     execl(guide.c_str(), guide.c_str(), data.c_str(), static_cast<char*>(nullptr));
     std::perror("exec");
     _exit(127);
   }
+  return child;
+}
+
+void run_guide(const std::string& guide, const std::string& data) {
+  int master = -1;
+  auto started = Clock::now();
+  pid_t child = spawn_guide(guide, data, nullptr, master);
+  if (child < 0) return;
   MasterReader reader(master);
   if (!reader.read_until_seen("Kestovarrien Provincial Parks Guide")) {
     std::printf("the title never appeared\n");
@@ -285,27 +298,10 @@ void one_cell_change() {
 
 /// Time from M on a park's page to the last byte of the map, and the map
 /// frame's size, in a terminal that `extra_variable` (NAME=VALUE) describes.
-void map_frame(const std::string& guide, const std::string& data, const char* what, const char* extra_variable) {
-  winsize size{};
-  size.ws_row = 43;
-  size.ws_col = 80;
-  size.ws_xpixel = 640;  // 8 x 16 pixel cells, so pixel protocols know the cell size
-  size.ws_ypixel = 688;
+void map_frame(const std::string& guide, const std::string& data, const char* what, char* extra_variable) {
   int master = -1;
-  pid_t child = forkpty(&master, nullptr, nullptr, &size);
-  if (child < 0) {
-    std::perror("forkpty");
-    return;
-  }
-  if (child == 0) {
-    setenv("TERM", "xterm-256color", 1);
-    setenv("LANG", "C.UTF-8", 1);
-    unsetenv("LC_ALL");
-    unsetenv("TMUX");
-    if (extra_variable) putenv(const_cast<char*>(extra_variable));
-    execl(guide.c_str(), guide.c_str(), data.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  pid_t child = spawn_guide(guide, data, extra_variable, master);
+  if (child < 0) return;
   MasterReader reader(master);
   std::vector<double> times;
   std::vector<std::size_t> sizes;
