@@ -11,8 +11,9 @@
 namespace kpg {
 
 /// Sends standard error to the null device while it lives. Only for short
-/// stretches at start-up before other threads write to standard error: the
-/// redirection is for the whole process.
+/// stretches (the opening or closing of the sound device) while no other
+/// thread writes to standard error: the redirection is for the whole
+/// process.
 class QuietStderr {
  public:
   QuietStderr();

@@ -9,11 +9,21 @@
 namespace kpg {
 
 std::unique_ptr<SdlTonePlayer> SdlTonePlayer::open_device() {
-  QuietStderr quiet;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
-  silence_alsa_messages();
-  // From here the player's destructor undoes what is done.
   std::unique_ptr<SdlTonePlayer> player(new SdlTonePlayer);
+  if (!player->open_now()) return nullptr;
+  return player;
+}
+
+SdlTonePlayer::~SdlTonePlayer() {
+  if (device_ != 0) close_now();
+}
+
+bool SdlTonePlayer::open_now() {
+  QuietStderr quiet;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  // Again at every opening: the subsystem's quitting may have unloaded the
+  // library, and with it our handler.
+  silence_alsa_messages();
 
   SDL_AudioSpec wanted{};
   wanted.freq = kWantedRate;
@@ -21,23 +31,30 @@ std::unique_ptr<SdlTonePlayer> SdlTonePlayer::open_device() {
   wanted.channels = 1;
   wanted.samples = kWantedBufferSamples;
   wanted.callback = fill_callback;
-  wanted.userdata = player.get();
+  wanted.userdata = this;
   SDL_AudioSpec opened{};
-  // The device opens paused: the callback runs only once the player below
-  // knows the rate and channels it fills.
-  player->device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &opened,
-                                        SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
-  if (player->device_ == 0) return nullptr;
-  if (opened.freq <= 0 || opened.channels == 0 || opened.format != AUDIO_F32SYS) return nullptr;
-  player->sample_rate_ = opened.freq;
-  player->channels_ = opened.channels;
-  player->wave_ = SquareWave(opened.freq);
-  SDL_PauseAudioDevice(player->device_, 0);
-  return player;
+  // The device opens paused: the callback runs only once the rate and
+  // channels it fills are set below.
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &opened,
+                                SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
+  if (device_ != 0 && opened.freq > 0 && opened.channels != 0 && opened.format == AUDIO_F32SYS) {
+    if (opened.freq != wave_.sample_rate()) wave_ = SquareWave(opened.freq);
+    sample_rate_ = opened.freq;
+    channels_ = opened.channels;
+    SDL_PauseAudioDevice(device_, 0);
+    return true;
+  }
+  if (device_ != 0) SDL_CloseAudioDevice(device_);
+  device_ = 0;
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  return false;
 }
 
-SdlTonePlayer::~SdlTonePlayer() {
-  if (device_ != 0) SDL_CloseAudioDevice(device_);
+void SdlTonePlayer::close_now() {
+  QuietStderr quiet;
+  // Waits for the audio thread to end, about a buffer.
+  SDL_CloseAudioDevice(device_);
+  device_ = 0;
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
@@ -55,16 +72,35 @@ void SdlTonePlayer::fill_callback(void* player, std::uint8_t* stream, int bytes)
 }
 
 void SdlTonePlayer::start(int frequency_hz, Micros length) {
+  quiet_from_.reset();
+  // A failed opening leaves the tone unheard; the wave still takes it, so
+  // that nothing of the one before comes back.
+  if (device_ == 0 && frequency_hz > 0 && length > Micros(0)) open_now();
   std::int64_t samples = length_in_samples(length, sample_rate_);
-  SDL_LockAudioDevice(device_);
+  if (device_ != 0) SDL_LockAudioDevice(device_);
   wave_.start(frequency_hz, samples);
-  SDL_UnlockAudioDevice(device_);
+  if (device_ != 0) SDL_UnlockAudioDevice(device_);
 }
 
 void SdlTonePlayer::stop() {
-  SDL_LockAudioDevice(device_);
+  quiet_from_.reset();
+  if (device_ != 0) SDL_LockAudioDevice(device_);
   wave_.stop();
-  SDL_UnlockAudioDevice(device_);
+  if (device_ != 0) SDL_UnlockAudioDevice(device_);
+}
+
+std::optional<Micros> SdlTonePlayer::idle(Micros now) {
+  if (device_ == 0) return std::nullopt;
+  if (!quiet_from_) {
+    SDL_LockAudioDevice(device_);
+    const std::int64_t left = wave_.samples_left();
+    SDL_UnlockAudioDevice(device_);
+    quiet_from_ = now + Micros((left * 1'000'000 + sample_rate_ - 1) / sample_rate_);
+  }
+  const Micros close_at = *quiet_from_ + kIdleTime;
+  if (now < close_at) return close_at;
+  close_now();
+  return std::nullopt;
 }
 
 }  // namespace kpg

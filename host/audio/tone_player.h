@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "console/host.h"
 
@@ -17,6 +18,15 @@ class TonePlayer {
   /// replacing whatever sounds; returns at once.
   virtual void start(int frequency_hz, Micros length) = 0;
   virtual void stop() = 0;
+  /// For a host about to wait: lets the sound device go once nothing has
+  /// sounded for a while, so that a program waiting for a key keeps no
+  /// sound thread awake. `now` is host time. Returns the host time at which
+  /// the player wants to be asked again (the host waits no longer before it
+  /// calls again), or nullopt when it needs no call before the next tone.
+  virtual std::optional<Micros> idle(Micros now) {
+    (void)now;
+    return std::nullopt;
+  }
   /// Whether a device was opened.
   virtual bool has_device() const = 0;
 };

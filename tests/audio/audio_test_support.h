@@ -1,22 +1,28 @@
 // What the sound tests share: a throw-away folder, environment settings
 // that are put back, a headless host that also sounds its tones on a real
-// player, the guide run on a small park file, and the measuring of a tone
-// in a stretch of samples.
+// player, the guide run on a small park file, the reading of what SDL's
+// disk driver recorded, and the measuring of a tone in a stretch of
+// samples.
 #pragma once
 
 #include <SDL.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "app/guide.h"
@@ -83,6 +89,33 @@ inline ProgramEnd run_guide(Host& host) {
   data.write(kParkFile, kTwoParks);
   Console console(host, data.path());
   return run_program(console);
+}
+
+/// Channel 0 of a disk-driver recording: raw 32-bit floats, `channels` per
+/// frame. A frame the driver is still writing is left out.
+inline std::vector<float> read_channel(const std::filesystem::path& file, int channels) {
+  std::ifstream in(file, std::ios::binary);
+  std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::size_t frame = sizeof(float) * static_cast<std::size_t>(channels);
+  std::vector<float> samples(bytes.size() / frame);
+  for (std::size_t i = 0; i < samples.size(); ++i) std::memcpy(&samples[i], bytes.data() + i * frame, sizeof(float));
+  return samples;
+}
+
+/// Whether the recording holds a tone followed by at least `silence` samples
+/// of nothing: the tone has ended on its own, not at the closing.
+inline bool holds_ended_tone(const std::vector<float>& samples, std::size_t silence) {
+  auto last = std::find_if(samples.rbegin(), samples.rend(), [](float s) { return s != 0; });
+  return last != samples.rend() && static_cast<std::size_t>(last - samples.rbegin()) >= silence;
+}
+
+/// Waits until the disk driver's recording in `file` holds an ended tone
+/// and `silence` samples after it (the driver takes samples in real time),
+/// giving up after 10 s; the caller measures what the file then holds.
+inline void wait_for_ended_tone(const std::filesystem::path& file, int channels, std::size_t silence) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!holds_ended_tone(read_channel(file, channels), silence) && std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
 /// One tone found in a stretch of samples.

@@ -3,13 +3,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <chrono>
-#include <cstring>
-#include <fstream>
-#include <iterator>
-#include <string_view>
-#include <thread>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "console/console.h"
@@ -23,55 +18,24 @@ using testing::ScopedEnv;
 using testing::sdl_has_audio_driver;
 using testing::TempFolder;
 
-/// Channel 0 of the recording: raw 32-bit floats, `channels` per frame. A
-/// frame the driver is still writing is left out.
-std::vector<float> read_channel(const std::filesystem::path& file, int channels) {
-  std::ifstream in(file, std::ios::binary);
-  std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  const std::size_t frame = sizeof(float) * static_cast<std::size_t>(channels);
-  std::vector<float> samples(bytes.size() / frame);
-  for (std::size_t i = 0; i < samples.size(); ++i) std::memcpy(&samples[i], bytes.data() + i * frame, sizeof(float));
-  return samples;
-}
+/// Silence after the tone that the recording must hold before the device
+/// is closed: the tone has ended on its own, not at the closing.
+constexpr std::size_t kSilenceAfter = 4 * static_cast<std::size_t>(SdlTonePlayer::kWantedBufferSamples);
 
-/// Whether the recording holds a tone followed by at least `silence` samples
-/// of nothing: the tone has ended on its own, not at the closing.
-bool holds_ended_tone(const std::vector<float>& samples, std::size_t silence) {
-  auto last = std::find_if(samples.rbegin(), samples.rend(), [](float s) { return s != 0; });
-  return last != samples.rend() && static_cast<std::size_t>(last - samples.rbegin()) >= silence;
-}
-
-TEST(ToneRecordingTest, TheListsDownKeySoundsSeventyFourHertzForTwentyFourUnits) {
-  if (!sdl_has_audio_driver("disk")) GTEST_SKIP() << "this SDL build has no disk audio driver to record with";
-  TempFolder folder;
-  const auto recording = folder.path() / "tones.raw";
-  ScopedEnv driver("SDL_AUDIODRIVER", "disk");
-  ScopedEnv file("SDL_DISKAUDIOFILE", recording.string());
-  // The driver sleeps this many milliseconds between buffers; fixed, so an
-  // inherited 0 cannot turn the recording into a spin that fills the disk.
-  ScopedEnv delay("SDL_DISKAUDIODELAY", "10");
-
-  auto player = SdlTonePlayer::open_device();
-  ASSERT_NE(player, nullptr) << "the disk driver did not open: " << SDL_GetError();
-  const int rate = player->sample_rate();
-  const int channels = player->channels();
-
-  testing::SoundingHost host(*player);
+/// Runs the guide to the list and presses Down there, whose tone is 74 Hz
+/// for 24 units; waits until `recording` holds the tone and the silence
+/// after it.
+void sound_down_key(SdlTonePlayer& player, const std::filesystem::path& recording) {
+  testing::SoundingHost host(player);
   host.type("x<down>");
   testing::run_guide(host);
   ASSERT_TRUE(host.script_exhausted());
   ASSERT_EQ(host.tones().size(), 1u);
   EXPECT_EQ(host.tones()[0].frequency, 74);
+  testing::wait_for_ended_tone(recording, player.channels(), kSilenceAfter);
+}
 
-  // The driver takes samples in real time: let the tone and a stretch of
-  // silence after it reach the file before the device is closed.
-  const std::size_t silence = 4 * static_cast<std::size_t>(SdlTonePlayer::kWantedBufferSamples);
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!holds_ended_tone(read_channel(recording, channels), silence) && std::chrono::steady_clock::now() < give_up)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  player.reset();
-
-  std::vector<float> samples = read_channel(recording, channels);
+void expect_down_key_tone(const std::vector<float>& samples, int rate) {
   auto tone = testing::measure_tone(samples, rate);
   ASSERT_GT(tone.nonzero, 0u) << "nothing sounded in " << samples.size() << " recorded samples";
   // 24 units of 2048 / 1,193,182 s, about 41.2 ms.
@@ -80,6 +44,64 @@ TEST(ToneRecordingTest, TheListsDownKeySoundsSeventyFourHertzForTwentyFourUnits)
   EXPECT_EQ(tone.nonzero, tone.span) << "the tone has gaps";
   EXPECT_NEAR(tone.frequency_hz, 74, 1.0);
   EXPECT_GT(samples.size(), tone.first + tone.span) << "the recording ends inside the tone";
+}
+
+/// The disk driver on a fixed delay: it sleeps this many milliseconds
+/// between buffers, so an inherited 0 cannot turn the recording into a spin
+/// that fills the disk.
+struct DiskDriver {
+  ScopedEnv driver{"SDL_AUDIODRIVER", "disk"};
+  ScopedEnv delay{"SDL_DISKAUDIODELAY", "10"};
+};
+
+TEST(ToneRecordingTest, TheListsDownKeySoundsSeventyFourHertzForTwentyFourUnits) {
+  if (!sdl_has_audio_driver("disk")) GTEST_SKIP() << "this SDL build has no disk audio driver to record with";
+  TempFolder folder;
+  const auto recording = folder.path() / "tones.raw";
+  DiskDriver disk;
+  ScopedEnv file("SDL_DISKAUDIOFILE", recording.string());
+
+  auto player = SdlTonePlayer::open_device();
+  ASSERT_NE(player, nullptr) << "the disk driver did not open: " << SDL_GetError();
+  const int rate = player->sample_rate();
+  const int channels = player->channels();
+  sound_down_key(*player, recording);
+  player.reset();
+  expect_down_key_tone(testing::read_channel(recording, channels), rate);
+}
+
+// The device let go while the guide waited is opened again by the next
+// tone, which must sound as before and, like the first opening, keep the
+// driver's words off the terminal (the disk driver announces itself on
+// standard error at every opening).
+TEST(ToneRecordingTest, TheDeviceOpenedAgainSoundsTheSameToneAndPrintsNothing) {
+  if (!sdl_has_audio_driver("disk")) GTEST_SKIP() << "this SDL build has no disk audio driver to record with";
+  TempFolder folder;
+  DiskDriver disk;
+  ScopedEnv first_file("SDL_DISKAUDIOFILE", (folder.path() / "first.raw").string());
+  auto player = SdlTonePlayer::open_device();
+  ASSERT_NE(player, nullptr) << "the disk driver did not open: " << SDL_GetError();
+  std::optional<Micros> close_at = player->idle(Micros(0));
+  ASSERT_TRUE(close_at.has_value());
+  player->idle(*close_at);
+  ASSERT_FALSE(player->device_open());
+
+  // A file of its own, so that only what the second opening recorded counts.
+  const auto recording = folder.path() / "again.raw";
+  ScopedEnv file("SDL_DISKAUDIOFILE", recording.string());
+  ::testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStdout();
+  sound_down_key(*player, recording);
+  const bool reopened = player->device_open();
+  const int rate = player->sample_rate();
+  const int channels = player->channels();
+  player.reset();
+  std::string out = ::testing::internal::GetCapturedStdout();
+  std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(reopened);
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(err, "");
+  expect_down_key_tone(testing::read_channel(recording, channels), rate);
 }
 
 }  // namespace
