@@ -204,7 +204,13 @@ HostEvent TerminalHost::wait_event(std::optional<Micros> deadline) {
       take_signals();
       continue;
     }
-    Ready ready = wait_ready(until);
+    // The sound device may want to be let go during the wait: wake for it
+    // then, and wait on.
+    std::optional<Clock::time_point> wake = until;
+    if (std::optional<Micros> again = tones_->idle(now())) {
+      if (!wake || started_ + *again < *wake) wake = started_ + *again;
+    }
+    Ready ready = wait_ready(wake);
     if (ready.signals) take_signals();
     if (ready.input) read_input();
     if (!keys_.empty() || quit_signal_ || input_closed_) continue;

@@ -218,6 +218,8 @@ HostEvent WindowHost::wait_event(std::optional<Micros> deadline) {
     if (blink_phase(at) != phase_ && (cursor_blinks_ || characters_blink_)) draw();
     std::optional<Micros> wake = deadline;
     if (auto blink = next_blink_redraw(at)) wake = wake ? std::min(*wake, *blink) : *blink;
+    // The sound device may want to be let go during the wait.
+    if (auto again = tones_->idle(at)) wake = wake ? std::min(*wake, *again) : *again;
 
     SDL_Event event;
     int got;
