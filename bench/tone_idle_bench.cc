@@ -36,50 +36,14 @@
 #include <thread>
 #include <vector>
 
+#include "bench/master_reader.h"
+
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using kpg::bench::Clock;
+using kpg::bench::MasterReader;
+using kpg::bench::to_ms;
 using std::chrono::milliseconds;
-
-double to_ms(Clock::duration duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
-
-/// Everything read from the master side, with the time of the last byte.
-class MasterReader {
- public:
-  explicit MasterReader(int master) : master_(master) {}
-
-  /// Reads what arrives within `quiet` of the last byte, at most `limit`.
-  std::string read_until_quiet(milliseconds quiet, milliseconds limit = milliseconds(5000)) {
-    std::string bytes;
-    auto give_up = Clock::now() + limit;
-    for (;;) {
-      auto left = std::chrono::duration_cast<milliseconds>(give_up - Clock::now());
-      if (left.count() <= 0) return bytes;
-      pollfd fd{master_, POLLIN, 0};
-      if (poll(&fd, 1, static_cast<int>(std::min(left, quiet).count())) <= 0) return bytes;
-      char buffer[8192];
-      ssize_t count = read(master_, buffer, sizeof buffer);
-      if (count <= 0) return bytes;
-      last_byte_ = Clock::now();
-      bytes.append(buffer, static_cast<std::size_t>(count));
-      all_.append(buffer, static_cast<std::size_t>(count));
-    }
-  }
-  bool read_until_seen(const std::string& text, milliseconds limit = milliseconds(10000)) {
-    auto give_up = Clock::now() + limit;
-    while (all_.find(text) == std::string::npos) {
-      if (Clock::now() >= give_up) return false;
-      read_until_quiet(milliseconds(10), milliseconds(10));
-    }
-    return true;
-  }
-  Clock::time_point last_byte() const { return last_byte_; }
-
- private:
-  int master_;
-  std::string all_;
-  Clock::time_point last_byte_{};
-};
 
 /// CPU time of each thread of a process so far, in nanoseconds, from the
 /// scheduler's statistics, by thread id.

@@ -88,6 +88,13 @@ class RealTerminal : public ::testing::Test {
   }
 
   bool wait_for_title() { return wait_for_text(2, 22, "Kestovarrien Provincial Parks Guide"); }
+  /// Starts the guide at 80 x 43 and takes it past the title to the list.
+  bool open_list() {
+    start(80, 43);
+    if (!wait_for_title()) return false;
+    session_->type("x");
+    return wait_for_pointer_at(1);
+  }
   bool wait_for_pointer_at(int row) {
     return session_->wait_for([&](const Screen& screen) {
       for (int other = 1; other <= 42; ++other)
@@ -180,10 +187,7 @@ TEST_F(RealTerminal, TermSignalLeavesTheTerminalAsFound) {
 
 TEST_F(RealTerminal, ListDetailPageAndBack) {
   if (!have_park_file()) GTEST_SKIP() << "no park file in data/";
-  start(80, 43);
-  ASSERT_TRUE(wait_for_title());
-  session().type("x");
-  ASSERT_TRUE(wait_for_pointer_at(1)) << ::testing::PrintToString(session().screen());
+  ASSERT_TRUE(open_list()) << ::testing::PrintToString(session().screen());
   auto rows = shown_rows(session().screen(true));
   ASSERT_FALSE(rows.empty());
   ASSERT_FALSE(rows[0].empty());
@@ -215,10 +219,7 @@ TEST_F(RealTerminal, ListDetailPageAndBack) {
 
 TEST_F(RealTerminal, ASmallerTerminalShowsANoticeAndTheListComesBack) {
   if (!have_park_file()) GTEST_SKIP() << "no park file in data/";
-  start(80, 43);
-  ASSERT_TRUE(wait_for_title());
-  session().type("x");
-  ASSERT_TRUE(wait_for_pointer_at(1));
+  ASSERT_TRUE(open_list()) << ::testing::PrintToString(session().screen());
   Screen list = session().screen();
   session().tmux({"resize-window", "-x", "80", "-y", "30"});
   EXPECT_TRUE(wait_for_text(1, 1, "Please make the terminal at least 80 x 43")) << ::testing::PrintToString(session().screen());
@@ -295,10 +296,7 @@ std::vector<std::string> bundled_parks_with(int criteria) {
 
 TEST_F(RealTerminal, SearchListsTheMatchesAndAKeyGoesBackToTheList) {
   if (!have_park_file()) GTEST_SKIP() << "no park file in data/";
-  start(80, 43);
-  ASSERT_TRUE(wait_for_title());
-  session().type("x");
-  ASSERT_TRUE(wait_for_pointer_at(1));
+  ASSERT_TRUE(open_list()) << ::testing::PrintToString(session().screen());
   Screen list = session().screen();
 
   session().type("s");  // the S key alone: the list forces Caps Lock on
@@ -325,10 +323,7 @@ TEST_F(RealTerminal, SearchListsTheMatchesAndAKeyGoesBackToTheList) {
 
 TEST_F(RealTerminal, MapShowsTheRedDotAndAKeyRedrawsTheList) {
   if (!have_park_file()) GTEST_SKIP() << "no park file in data/";
-  start(80, 43);
-  ASSERT_TRUE(wait_for_title());
-  session().type("x");
-  ASSERT_TRUE(wait_for_pointer_at(1));
+  ASSERT_TRUE(open_list()) << ::testing::PrintToString(session().screen());
   Screen list = session().screen();
   session().send("Enter");
   ASSERT_TRUE(session().wait_for([](const Screen& screen) {

@@ -1,0 +1,61 @@
+// Reading what a program writes to its pseudo-terminal, for the benchmarks
+// that run the guide on one.
+#pragma once
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+
+namespace kpg::bench {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+inline double to_ms(Clock::duration duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
+
+/// Everything read from a pseudo-terminal's master side, with the time of
+/// the last byte.
+class MasterReader {
+ public:
+  explicit MasterReader(int master) : master_(master) {}
+
+  /// Reads what arrives within `quiet` of the last byte, and at most until
+  /// `limit`. Returns the bytes read.
+  std::string read_until_quiet(milliseconds quiet, milliseconds limit = milliseconds(5000)) {
+    std::string bytes;
+    auto give_up = Clock::now() + limit;
+    for (;;) {
+      auto left = std::chrono::duration_cast<milliseconds>(give_up - Clock::now());
+      if (left.count() <= 0) return bytes;
+      pollfd fd{master_, POLLIN, 0};
+      if (poll(&fd, 1, static_cast<int>(std::min(left, quiet).count())) <= 0) return bytes;
+      char buffer[8192];
+      ssize_t count = read(master_, buffer, sizeof buffer);
+      if (count <= 0) return bytes;
+      last_byte_ = Clock::now();
+      bytes.append(buffer, static_cast<std::size_t>(count));
+      all_.append(buffer, static_cast<std::size_t>(count));
+    }
+  }
+  /// Reads until `text` has been seen since the start; false at `limit`.
+  bool read_until_seen(const std::string& text, milliseconds limit = milliseconds(10000)) {
+    auto give_up = Clock::now() + limit;
+    while (all_.find(text) == std::string::npos) {
+      if (Clock::now() >= give_up) return false;
+      read_until_quiet(milliseconds(10), milliseconds(10));
+    }
+    return true;
+  }
+  Clock::time_point last_byte() const { return last_byte_; }
+  const std::string& all() const { return all_; }
+
+ private:
+  int master_;
+  std::string all_;
+  Clock::time_point last_byte_{};
+};
+
+}  // namespace kpg::bench
