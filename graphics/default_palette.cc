@@ -1,9 +1,7 @@
 // The colour registers the graphics mode starts with, built from rules
 // rather than kept as a table of numbers:
 //
-//   0..15    the sixteen text colours: blue, green and red bits at 42, the
-//            bright bit adding 21 to every component; brown (6) is red and
-//            green at half green.
+//   0..15    the sixteen text colours (graphics/pc_colours.h).
 //   16..31   a grey ramp, evenly spaced from black to white.
 //   32..247  nine blocks of 24 hues: three brightnesses (the strongest
 //            component at 63, 32 and 16), each in three saturations (the
@@ -14,6 +12,7 @@
 #include <cstdint>
 
 #include "graphics/graphics_screen.h"
+#include "graphics/pc_colours.h"
 
 namespace kpg {
 namespace {
@@ -21,14 +20,6 @@ namespace {
 constexpr int kMax = 63;
 
 constexpr std::uint8_t c6(int value) { return static_cast<std::uint8_t>(value); }
-
-constexpr Rgb6 text_colour(int index) {
-  const int bright = (index & 8) ? 21 : 0;
-  const int blue = (index & 1) ? 42 : 0;
-  const int green = (index & 2) ? (index == 6 ? 21 : 42) : 0;
-  const int red = (index & 4) ? 42 : 0;
-  return {c6(red + bright), c6(green + bright), c6(blue + bright)};
-}
 
 constexpr Rgb6 grey(int step) {
   const int level = (kMax * step * 2 + 15) / 30;  // 63 * step / 15, rounded
@@ -59,7 +50,7 @@ constexpr Rgb6 hue(int step, int high, int low) {
 
 constexpr std::array<Rgb6, 256> build_default_registers() {
   std::array<Rgb6, 256> registers{};
-  for (int i = 0; i < 16; ++i) registers[static_cast<std::size_t>(i)] = text_colour(i);
+  for (int i = 0; i < 16; ++i) registers[static_cast<std::size_t>(i)] = text_colour_register(i);
   for (int i = 0; i < 16; ++i) registers[static_cast<std::size_t>(16 + i)] = grey(i);
   constexpr int kBrightness[3] = {63, 32, 16};
   // The weakest component as a fraction of the strongest, in quarters.

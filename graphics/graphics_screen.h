@@ -15,16 +15,12 @@
 
 #include "console/error.h"
 
+#include "graphics/pc_colours.h"
 #include "graphics/span_fill.h"
 
 namespace kpg {
 
 class Cp437Font;
-
-struct Rgb6 {
-  std::uint8_t red = 0, green = 0, blue = 0;
-  friend bool operator==(const Rgb6&, const Rgb6&) = default;
-};
 
 class GraphicsScreen {
  public:

@@ -1,6 +1,7 @@
 #include "host/terminal/colours.h"
 
 #include <array>
+#include <cstdint>
 
 namespace kpg {
 namespace {
@@ -32,16 +33,6 @@ ColourDepth colour_depth(int colours) {
   return ColourDepth::kNone;
 }
 
-Rgb8 pc_rgb(int colour) {
-  if (colour == 6) return {0xAA, 0x55, 0x00};
-  auto level = [&](int bit) {
-    int value = (colour & bit) ? 0xAA : 0;
-    if (colour & 8) value += 0x55;
-    return static_cast<std::uint8_t>(value);
-  };
-  return {level(4), level(2), level(1)};
-}
-
 Rgb8 xterm256_rgb(int index) {
   if (index >= 232) {
     auto grey = static_cast<std::uint8_t>(8 + 10 * (index - 232));
@@ -68,8 +59,8 @@ int nearest_xterm256(Rgb8 rgb) {
 TerminalColour foreground_colour(int colour, ColourDepth depth) {
   colour &= 15;
   switch (depth) {
-    case ColourDepth::kDirect: return {direct(pc_rgb(colour)), false};
-    case ColourDepth::k256: return {nearest_xterm256(pc_rgb(colour)), false};
+    case ColourDepth::kDirect: return {direct(text_colour(colour)), false};
+    case ColourDepth::k256: return {nearest_xterm256(text_colour(colour)), false};
     case ColourDepth::k16: return {kAnsiOrder[static_cast<std::size_t>(colour & 7)] + (colour & 8), false};
     case ColourDepth::k8: return {kAnsiOrder[static_cast<std::size_t>(colour & 7)], colour >= 8};
     case ColourDepth::kNone: break;
@@ -80,8 +71,8 @@ TerminalColour foreground_colour(int colour, ColourDepth depth) {
 TerminalColour background_colour(int colour, ColourDepth depth) {
   colour &= 7;
   if (depth == ColourDepth::kNone) return {};
-  if (depth == ColourDepth::kDirect) return {direct(pc_rgb(colour)), false};
-  if (depth == ColourDepth::k256) return {nearest_xterm256(pc_rgb(colour)), false};
+  if (depth == ColourDepth::kDirect) return {direct(text_colour(colour)), false};
+  if (depth == ColourDepth::k256) return {nearest_xterm256(text_colour(colour)), false};
   return {kAnsiOrder[static_cast<std::size_t>(colour)], false};
 }
 

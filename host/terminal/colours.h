@@ -1,7 +1,6 @@
 // The sixteen PC text colours on a terminal's palette.
 //
-// The PC's colours are fixed RGB values (levels 00, 55, AA and FF, brown
-// AA5500). A terminal offers direct RGB colour, 256, 16 or 8 colours, or
+// The PC's colours are fixed RGB values (graphics/pc_colours.h). A terminal offers direct RGB colour, 256, 16 or 8 colours, or
 // none: direct colour takes the RGB as it is; with 256 the
 // nearest entry of the 6 x 6 x 6 cube or the grey ramp is used (entries
 // 16-255 have the same RGB on every xterm-like terminal, unlike 0-15, which
@@ -9,7 +8,7 @@
 // with 8 bold makes a foreground bright.
 #pragma once
 
-#include <cstdint>
+#include "graphics/pc_colours.h"
 
 namespace kpg {
 
@@ -19,14 +18,6 @@ enum class ColourDepth { kNone, k8, k16, k256, kDirect };
 /// (terminfo's count; 0 or less when it has none; 2^24 for direct colour,
 /// whose colour numbers are 0xRRGGBB).
 ColourDepth colour_depth(int colours);
-
-struct Rgb8 {
-  std::uint8_t red = 0, green = 0, blue = 0;
-  friend bool operator==(const Rgb8&, const Rgb8&) = default;
-};
-
-/// The RGB of PC text colour 0..15.
-Rgb8 pc_rgb(int colour);
 
 /// The RGB of xterm-256 colour 16..255 (cube levels 0, 95, 135, 175, 215,
 /// 255; grey ramp 8, 18, .. 238).

@@ -11,6 +11,7 @@
 #include <chafa.h>
 
 #include "graphics/graphics_screen.h"
+#include "graphics/pc_colours.h"
 
 extern char** environ;
 
@@ -57,21 +58,17 @@ bool inside_multiplexer(const std::vector<std::string>& environment) {
          term.starts_with("screen");
 }
 
-std::uint8_t to_8_bits(std::uint8_t six_bits) {
-  return static_cast<std::uint8_t>((six_bits << 2) | (six_bits >> 4));
-}
-
 std::uint32_t packed_rgb(const Rgb6& colour) {
-  return (std::uint32_t{to_8_bits(colour.red)} << 16) |
-         (std::uint32_t{to_8_bits(colour.green)} << 8) | to_8_bits(colour.blue);
+  const Rgb8 rgb = register_colour(colour);
+  return (std::uint32_t{rgb.red} << 16) | (std::uint32_t{rgb.green} << 8) | rgb.blue;
 }
 
 /// The frame buffer as RGBA, 4 bytes a pixel, row by row.
 std::vector<std::uint8_t> to_rgba(const GraphicsScreen& screen) {
   std::array<std::array<std::uint8_t, 4>, 256> lookup{};
   for (std::size_t attribute = 0; attribute < lookup.size(); ++attribute) {
-    const Rgb6& colour = screen.registers()[attribute];
-    lookup[attribute] = {to_8_bits(colour.red), to_8_bits(colour.green), to_8_bits(colour.blue), 255};
+    const Rgb8 colour = register_colour(screen.registers()[attribute]);
+    lookup[attribute] = {colour.red, colour.green, colour.blue, 255};
   }
   std::vector<std::uint8_t> rgba(std::size_t{kWidth} * kHeight * 4);
   const auto& frame = screen.frame_buffer();

@@ -10,6 +10,8 @@
 #include <span>
 #include <vector>
 
+#include "graphics/pc_colours.h"
+
 namespace kpg {
 
 /// A rectangle of pixels; x, y the top-left, 0-based.
@@ -27,11 +29,6 @@ struct PixelRect {
     return {left, top, right - left, bottom - top};
   }
   friend bool operator==(const PixelRect&, const PixelRect&) = default;
-};
-
-struct Rgb8 {
-  std::uint8_t red = 0, green = 0, blue = 0;
-  friend bool operator==(const Rgb8&, const Rgb8&) = default;
 };
 
 inline constexpr std::uint32_t pack_rgb(Rgb8 c) {

@@ -5,27 +5,11 @@
 namespace kpg {
 namespace {
 
-constexpr std::array<Rgb8, 16> kTextColours = {{
-    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
-}};
-
-std::uint8_t widen(std::uint8_t component) {
-  const int v = component & 0x3F;
-  return static_cast<std::uint8_t>((v << 2) | (v >> 4));
-}
-
 // The line-drawing characters continue into the ninth dot of a 9-dot cell,
 // so that boxes join up; every other character leaves it blank.
 bool extends_into_ninth_dot(std::uint8_t code) { return code >= 0xC0 && code <= 0xDF; }
 
 }  // namespace
-
-Rgb8 text_colour(int index) { return kTextColours[static_cast<std::size_t>(index & 15)]; }
-
-Rgb8 register_colour(Rgb6 colour) { return {widen(colour.red), widen(colour.green), widen(colour.blue)}; }
 
 TextGeometry text_geometry(int columns, int rows) {
   const bool tall_cells = rows <= 25;

@@ -14,18 +14,12 @@
 #include <vector>
 
 #include "graphics/cp437_font.h"
+#include "graphics/pc_colours.h"
 #include "host/window/blink.h"
 #include "host/window/screen_image.h"
 #include "host/window/shown_screen.h"
 
 namespace kpg {
-
-/// The sixteen text colours as the adapter shows them (levels 00h, 55h,
-/// AAh, FFh; colour 6 brown, AA5500h).
-Rgb8 text_colour(int index);
-/// A colour register's 6-bit components widened to 8 bits, as the adapter's
-/// converter does: (v << 2) | (v >> 4), so 0 stays 0 and 63 gives 255.
-Rgb8 register_colour(Rgb6 colour);
 
 /// The cell and picture sizes of a text mode.
 struct TextGeometry {

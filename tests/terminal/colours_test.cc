@@ -9,15 +9,6 @@
 namespace kpg {
 namespace {
 
-TEST(Colours, ThePcPalette) {
-  const std::pair<int, Rgb8> cases[] = {
-      {0, {0, 0, 0}},          {1, {0, 0, 0xAA}},       {3, {0, 0xAA, 0xAA}},    {4, {0xAA, 0, 0}},
-      {6, {0xAA, 0x55, 0}},    {7, {0xAA, 0xAA, 0xAA}}, {8, {0x55, 0x55, 0x55}}, {9, {0x55, 0x55, 0xFF}},
-      {12, {0xFF, 0x55, 0x55}}, {14, {0xFF, 0xFF, 0x55}}, {15, {0xFF, 0xFF, 0xFF}},
-  };
-  for (const auto& [colour, rgb] : cases) EXPECT_EQ(rgb, pc_rgb(colour)) << colour;
-}
-
 TEST(Colours, NearestOf256) {
   // The cube's levels 0, 95, 135, 175, 215, 255 and the grey ramp 8..238:
   // AA is nearest 175 (cube level 3) or grey 168, 55 nearest 95 or grey 88.
@@ -27,7 +18,7 @@ TEST(Colours, NearestOf256) {
     TerminalColour chosen = foreground_colour(colour, ColourDepth::k256);
     EXPECT_EQ((TerminalColour{expected[colour], false}), chosen) << colour;
     used.insert(chosen.index);
-    Rgb8 want = pc_rgb(colour), got = xterm256_rgb(chosen.index);
+    Rgb8 want = text_colour(colour), got = xterm256_rgb(chosen.index);
     EXPECT_LE(std::abs(want.red - got.red) + std::abs(want.green - got.green) + std::abs(want.blue - got.blue), 30)
         << colour;
   }

@@ -26,32 +26,6 @@ class RendererTest : public ::testing::Test {
   ScreenRenderer renderer{glyphs(16), glyphs(8)};
 };
 
-TEST(TextColourTest, SixteenColoursAtTheAdaptersLevels) {
-  // Each of red, green, blue is AAh when its bit is set, plus 55h with the
-  // intensity bit; the one exception is brown, whose green is only 55h.
-  for (int colour = 0; colour < 16; ++colour) {
-    const int bright = colour & 8 ? 0x55 : 0;
-    auto level = [&](int bit) { return static_cast<std::uint8_t>((colour & bit ? 0xAA : 0) + bright); };
-    Rgb8 wanted{level(4), level(2), level(1)};
-    if (colour == 6) wanted.green = 0x55;
-    EXPECT_EQ(pack_rgb(wanted), pack_rgb(text_colour(colour))) << "colour " << colour;
-  }
-}
-
-TEST(RegisterColourTest, SixBitComponentsWidenToEightBits) {
-  struct Case {
-    std::uint8_t six_bits;
-    std::uint8_t eight_bits;
-  };
-  const Case cases[] = {{0, 0}, {1, 4}, {15, 60}, {16, 65}, {32, 130}, {42, 170}, {62, 251}, {63, 255}};
-  for (const Case& c : cases) {
-    const Rgb8 got = register_colour({c.six_bits, 0, 0});
-    EXPECT_EQ(c.eight_bits, got.red) << "component " << int{c.six_bits};
-    EXPECT_EQ(c.eight_bits, register_colour({0, c.six_bits, 0}).green);
-    EXPECT_EQ(c.eight_bits, register_colour({0, 0, c.six_bits}).blue);
-  }
-}
-
 TEST(TextGeometryTest, CellsAndPicturePerTextSize) {
   struct Case {
     int columns, rows;
