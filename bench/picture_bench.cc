@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "console/error.h"
+#include "base/error.h"
 #include "datafile/field_reader.h"
 #include "graphics/graphics_screen.h"
 #include "host/terminal/terminal_picture.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/error.h"
+#include "base/error.h"
 #include "console/host.h"
 #include "console/keyboard.h"
 #include "console/text_screen.h"

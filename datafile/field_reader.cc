@@ -5,7 +5,7 @@
 
 #include <utility>
 
-#include "console/error.h"
+#include "base/error.h"
 #include "datafile/number_syntax.h"
 #include "datafile/open_file.h"
 

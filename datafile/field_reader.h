@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/error.h"
+#include "base/error.h"
 
 namespace kpg {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "console/error.h"
+#include "base/error.h"
 
 namespace kpg {
 namespace {

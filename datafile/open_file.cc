@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "console/error.h"
+#include "base/error.h"
 
 namespace kpg {
 namespace {

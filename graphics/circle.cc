@@ -3,7 +3,7 @@
 // looks round on a 4:3 monitor showing 320 x 200 pixels.
 #include <cmath>
 
-#include "console/error.h"
+#include "base/error.h"
 #include "graphics/graphics_screen.h"
 
 namespace kpg {

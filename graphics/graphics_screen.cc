@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "console/error.h"
+#include "base/error.h"
 #include "graphics/cp437_font.h"
 
 namespace kpg {

@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "console/error.h"
+#include "base/error.h"
 
 #include "graphics/pc_colours.h"
 #include "graphics/span_fill.h"

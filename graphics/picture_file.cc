@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <cstddef>
 
-#include "console/error.h"
+#include "base/error.h"
 #include "datafile/open_file.h"
 #include "graphics/graphics_screen.h"
 

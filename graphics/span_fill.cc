@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "console/error.h"
+#include "base/error.h"
 
 namespace kpg {
 

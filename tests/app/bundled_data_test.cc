@@ -24,7 +24,7 @@
 #include <system_error>
 #include <vector>
 
-#include "console/error.h"
+#include "base/error.h"
 #include "datafile/field_reader.h"
 #include "tools/map_legend.h"
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/error.h"
+#include "base/error.h"
 #include "tests/support/temp_folder.h"
 
 namespace kpg {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/error.h"
+#include "base/error.h"
 
 namespace kpg {
 namespace {

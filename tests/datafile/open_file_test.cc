@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/error.h"
+#include "base/error.h"
 #include "datafile/field_reader.h"
 #include "tests/support/temp_folder.h"
 

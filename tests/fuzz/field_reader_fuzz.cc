@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "console/error.h"
+#include "base/error.h"
 #include "tests/fuzz/memory_file.h"
 #include "datafile/field_reader.h"
 

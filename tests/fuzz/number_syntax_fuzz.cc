@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/error.h"
+#include "base/error.h"
 #include "datafile/number_syntax.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "console/error.h"
+#include "base/error.h"
 #include "tests/fuzz/memory_file.h"
 #include "graphics/graphics_screen.h"
 

@@ -1,7 +1,7 @@
 // The error number an operation raises, 0 when it returns normally.
 #pragma once
 
-#include "console/error.h"
+#include "base/error.h"
 
 namespace kpg::testing {
 
