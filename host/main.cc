@@ -12,9 +12,7 @@
 
 #include "app/guide.h"
 #include "host/terminal/terminal_host.h"
-#ifdef KPG_HAVE_WINDOW
 #include "host/window/window_host.h"
-#endif
 
 namespace {
 
@@ -51,17 +49,13 @@ bool is_set(const char* name) {
 // A launcher from the desktop starts the guide without a terminal; it then
 // belongs in a window.
 HostChoice automatic_choice() {
-#ifdef KPG_HAVE_WINDOW
   if (!isatty(STDIN_FILENO) && (is_set("DISPLAY") || is_set("WAYLAND_DISPLAY"))) return HostChoice::kWindow;
-#endif
   return HostChoice::kTerminal;
 }
 
 std::unique_ptr<kpg::Host> make_host(HostChoice choice) {
   if (choice == HostChoice::kAutomatic) choice = automatic_choice();
-#ifdef KPG_HAVE_WINDOW
   if (choice == HostChoice::kWindow) return kpg::make_window_host();
-#endif
   return kpg::make_terminal_host();
 }
 
@@ -86,12 +80,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "parkguide: --window and --terminal exclude each other\n%s", kUsage);
         return 2;
       }
-#ifndef KPG_HAVE_WINDOW
-      if (asked == HostChoice::kWindow) {
-        std::fputs("parkguide: this build has no window\n", stderr);
-        return 2;
-      }
-#endif
       choice = asked;
       continue;
     }

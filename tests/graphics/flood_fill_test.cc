@@ -4,6 +4,7 @@
 #include <deque>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -48,13 +49,13 @@ Picture reference_fill(Picture picture, int x, int y, std::uint8_t paint, std::u
 // Where two pictures differ, for a readable failure.
 std::string first_difference(const Picture& got, const Picture& want) {
   int count = 0;
-  std::string where;
+  std::ostringstream where;
   for (int y = 0; y < kH; ++y)
     for (int x = 0; x < kW; ++x)
       if (got[at(x, y)] != want[at(x, y)] && count++ == 0)
-        where = "(" + std::to_string(x) + "," + std::to_string(y) + ") is " + std::to_string(got[at(x, y)]) +
-                ", want " + std::to_string(want[at(x, y)]);
-  return count == 0 ? "" : std::to_string(count) + " pixels differ, first " + where;
+        where << "(" << x << "," << y << ") is " << int{got[at(x, y)]} << ", want " << int{want[at(x, y)]};
+  if (count == 0) return "";
+  return std::to_string(count) + " pixels differ, first " + where.str();
 }
 
 // --- Pictures that make a span fill turn corners --------------------------

@@ -1,1 +1,0 @@
-// Lets a library be defined before its first source file lands.
