@@ -4,12 +4,6 @@
 
 namespace kpg {
 
-std::string HeadlessHost::Frame::row_text(int row) const {
-  std::string text;
-  for (int column = 1; column <= columns; ++column) text += static_cast<char>(cell(row, column).character);
-  return text.substr(0, text.find_last_not_of(' ') + 1);
-}
-
 void HeadlessHost::add(Scripted::When when, Micros time, std::string_view script) {
   auto keys = parse_keys(script);
   if (!keys) throw std::invalid_argument("bad key script: " + std::string(script));
@@ -53,13 +47,7 @@ HostEvent HeadlessHost::wait_event(std::optional<Micros> deadline) {
 }
 
 void HeadlessHost::present(const DisplayView& view) {
-  Frame frame{now_, view.mode, view.columns, view.rows, {view.cells.begin(), view.cells.end()}, view.cursor, {}, {}};
-  if (view.graphics) {
-    const auto& buffer = view.graphics->frame_buffer();
-    frame.pixels.assign(buffer.begin(), buffer.begin() + GraphicsScreen::kWidth * GraphicsScreen::kHeight);
-    frame.registers.assign(view.graphics->registers().begin(), view.graphics->registers().end());
-  }
-  frames_.push_back(std::move(frame));
+  frames_.push_back(Frame{ShownScreen::from(view), now_});
 }
 
 }  // namespace kpg

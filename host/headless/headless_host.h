@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "console/host.h"
-#include "graphics/graphics_screen.h"
+#include "console/shown_screen.h"
 
 namespace kpg {
 
@@ -29,16 +29,9 @@ class HeadlessHost : public Host {
     Micros start;
     Micros length;
   };
-  struct Frame {
+  /// What one present showed, and when.
+  struct Frame : ShownScreen {
     Micros at;
-    int mode, columns, rows;
-    std::vector<TextCell> cells;
-    DisplayView::Cursor cursor;
-    std::vector<std::uint8_t> pixels;  ///< the 64,000 shown bytes in mode 13
-    std::vector<Rgb6> registers;       ///< in mode 13
-    /// The text of a row, trailing blanks stripped.
-    std::string row_text(int row) const;
-    TextCell cell(int row, int column) const { return cells[static_cast<std::size_t>((row - 1) * columns + column - 1)]; }
   };
 
   explicit HeadlessHost(bool can_show_43_rows = true) : can_show_43_rows_(can_show_43_rows) {}

@@ -112,12 +112,8 @@ void TerminalScreen::resize(TerminalSize size) {
 }
 
 void TerminalScreen::show(const DisplayView& view) {
-  frame_.mode = view.mode;
-  frame_.columns = view.columns;
-  frame_.rows = view.rows;
-  frame_.cells.assign(view.cells.begin(), view.cells.end());
-  frame_.cursor = view.cursor;
-  frame_.graphics = view.graphics;
+  frame_.assign(view);
+  graphics_ = view.graphics;
   if (!view.graphics) {
     text_columns_ = view.columns;
     text_rows_ = view.rows;
@@ -126,15 +122,15 @@ void TerminalScreen::show(const DisplayView& view) {
 }
 
 bool TerminalScreen::fits() const {
-  if (frame_.graphics) return size_.holds(text_columns_, text_rows_);
+  if (graphics_) return size_.holds(text_columns_, text_rows_);
   return size_.holds(frame_.columns, frame_.rows);
 }
 
 void TerminalScreen::draw(bool full) {
-  if (frame_.cells.empty() && !frame_.graphics) return;  // nothing shown yet
+  if (frame_.cells.empty() && !graphics_) return;  // nothing shown yet
   if (!fits()) {
     draw_notice();
-  } else if (frame_.graphics) {
+  } else if (graphics_) {
     draw_picture(full);
   } else {
     draw_text(full);
@@ -143,7 +139,7 @@ void TerminalScreen::draw(bool full) {
 
 void TerminalScreen::draw_notice() {
   werase(stdscr);
-  std::string text = frame_.graphics ? notice_text(text_columns_, text_rows_) : notice_text(frame_.columns, frame_.rows);
+  std::string text = graphics_ ? notice_text(text_columns_, text_rows_) : notice_text(frame_.columns, frame_.rows);
   mvwaddnstr(stdscr, 0, 0, text.c_str(), std::max(size_.columns, 1));
   set_cursor({1, 1, false, 31, 31}, frame_.rows);
   clearok(curscr, TRUE);
@@ -213,7 +209,7 @@ void TerminalScreen::draw_picture(bool full) {
   if (!picture_) picture_ = std::make_unique<PictureWriter>();
   int columns = std::min(size_.columns, text_columns_);
   int rows = std::min(size_.rows, text_rows_);
-  tty_.write(picture_->render(*frame_.graphics, columns, rows));
+  tty_.write(picture_->render(*graphics_, columns, rows));
   drawn_.clear();
   picture_drawn_ = true;
   notice_drawn_ = false;

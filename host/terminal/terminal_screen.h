@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "console/host.h"
+#include "console/shown_screen.h"
 #include "host/terminal/colours.h"
 #include "host/terminal/tty.h"
 
@@ -68,17 +69,6 @@ class TerminalScreen {
     unsigned attributes = 0;  ///< ncurses attr_t bits
     short pair = 0;
   };
-  /// The last view shown, as a value.
-  struct Frame {
-    int mode = 0;
-    int columns = 80;
-    int rows = 25;
-    std::vector<TextCell> cells;
-    DisplayView::Cursor cursor;
-    /// The console's graphics screen, which lives as long as the console:
-    /// a resize during a wait draws the picture again from it.
-    const GraphicsScreen* graphics = nullptr;
-  };
 
   void draw(bool full);
   void draw_text(bool full);
@@ -103,7 +93,12 @@ class TerminalScreen {
   int cursor_mode_ = -1;  ///< what curs_set was last given
 
   TerminalSize size_;
-  Frame frame_;
+  /// The last view shown, as a value.
+  ShownScreen frame_;
+  /// The console's graphics screen while the frame is in mode 13, which
+  /// lives as long as the console: a resize during a wait draws the
+  /// picture again from it.
+  const GraphicsScreen* graphics_ = nullptr;
   /// The last text size shown; the picture fills that much of the terminal.
   int text_columns_ = 80;
   int text_rows_ = 25;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "graphics/graphics_screen.h"
+
 namespace kpg {
 namespace {
 

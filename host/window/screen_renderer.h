@@ -13,11 +13,11 @@
 #include <optional>
 #include <vector>
 
+#include "console/shown_screen.h"
 #include "graphics/cp437_font.h"
 #include "graphics/pc_colours.h"
 #include "host/window/blink.h"
 #include "host/window/screen_image.h"
-#include "host/window/shown_screen.h"
 
 namespace kpg {
 

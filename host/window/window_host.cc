@@ -46,8 +46,7 @@ WindowHost::WindowHost(Options options)
     : start_(std::chrono::steady_clock::now()),
       glyphs16_(required_font(16)),
       glyphs8_(required_font(8)),
-      renderer_(glyphs16_, glyphs8_),
-      teletype_cells_(kTeletypeColumns * kTeletypeRows, TextCell{}) {
+      renderer_(glyphs16_, glyphs8_) {
   // A guide that waits for keys should let the desktop's screen saver run.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
@@ -107,34 +106,35 @@ void WindowHost::present(const DisplayView& view) {
 }
 
 void WindowHost::teletype(std::string_view text) {
+  // The display as the program found it: the whole page scrolls.
+  TextCursor& at = teletype_page_.cursor;
   auto next_row = [&] {
-    if (teletype_row_ < kTeletypeRows) {
-      ++teletype_row_;
+    if (at.row < kTeletypeRows) {
+      ++at.row;
       return;
     }
-    std::copy(teletype_cells_.begin() + kTeletypeColumns, teletype_cells_.end(), teletype_cells_.begin());
-    std::fill(teletype_cells_.end() - kTeletypeColumns, teletype_cells_.end(), TextCell{});
+    teletype_page_.scroll_up(1, kTeletypeRows, kTeletypeColumns, 0x07);
   };
   for (char c : text) {
     switch (c) {
-      case '\r': teletype_column_ = 1; break;
+      case '\r': at.column = 1; break;
       case '\n': next_row(); break;
       case '\a': bell(); break;
-      case '\b': teletype_column_ = std::max(1, teletype_column_ - 1); break;
+      case '\b': at.column = std::max(1, at.column - 1); break;
       default:
-        if (teletype_column_ > kTeletypeColumns) {
-          teletype_column_ = 1;
+        if (at.column > kTeletypeColumns) {
+          at.column = 1;
           next_row();
         }
-        teletype_cells_[static_cast<std::size_t>((teletype_row_ - 1) * kTeletypeColumns + teletype_column_ - 1)] =
-            TextCell{static_cast<std::uint8_t>(c), 0x07};
-        ++teletype_column_;
+        teletype_page_.cell(at.row, at.column) = TextCell{static_cast<std::uint8_t>(c), 0x07};
+        ++at.column;
     }
   }
   ShownScreen screen;
-  screen.cells = teletype_cells_;
-  screen.cursor.row = teletype_row_;
-  screen.cursor.column = std::min(teletype_column_, kTeletypeColumns);
+  const auto cells = teletype_page_.rows_view(kTeletypeRows, kTeletypeColumns);
+  screen.cells.assign(cells.begin(), cells.end());
+  screen.cursor.row = at.row;
+  screen.cursor.column = std::min(at.column, kTeletypeColumns);
   showing_console_ = false;
   show(std::move(screen));
 }

@@ -20,11 +20,12 @@
 #include <vector>
 
 #include "console/host.h"
+#include "console/shown_screen.h"
+#include "console/text_screen.h"
 #include "graphics/cp437_font.h"
 #include "host/audio/tone_player.h"
 #include "host/window/blink.h"
 #include "host/window/screen_renderer.h"
-#include "host/window/shown_screen.h"
 #include "host/window/window_frame.h"
 
 namespace kpg {
@@ -103,9 +104,7 @@ class WindowHost : public Host {
   bool full_screen_ = false;
   std::atomic<std::uint64_t> updates_ = 0;  ///< read by benchmarks from other threads
   // The plain output shown before the program's first screen.
-  std::vector<TextCell> teletype_cells_;
-  int teletype_row_ = 1;
-  int teletype_column_ = 1;
+  TextPage teletype_page_;
 };
 
 /// The window host with its defaults, for main.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "graphics/graphics_screen.h"
 #include "host/window/blink.h"
 #include "host/window/screen_renderer.h"
 #include "tests/window/window_test_support.h"
