@@ -36,6 +36,7 @@ void GraphicsScreen::reset() {
   foreground_ = 15;
   text_row_ = 1;
   text_column_ = 1;
+  printed_.fill({});
   ++generation_;
 }
 
@@ -90,9 +91,47 @@ void GraphicsScreen::line_end() {
   if (text_row_ < kTextRows) ++text_row_;
 }
 
+std::uint64_t GraphicsScreen::cell_digest(int row, int column) const {
+  // FNV-1a over the cell's 64 pixels: a drawing that leaves a cell with the
+  // same digest but other pixels is not a case worth a full copy.
+  std::uint64_t digest = 0xcbf29ce484222325;
+  for (int y = 0; y < kCell; ++y) {
+    const std::uint8_t* pixel = &frame_buffer_[static_cast<std::size_t>((kCell * (row - 1) + y) * kWidth + kCell * (column - 1))];
+    for (int x = 0; x < kCell; ++x) digest = (digest ^ pixel[x]) * 0x100000001b3;
+  }
+  return digest;
+}
+
+GraphicsScreen::PrintedText GraphicsScreen::printed_text() const {
+  PrintedText text = printed_;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const int row = static_cast<int>(at) / kTextColumns + 1;
+    const int column = static_cast<int>(at) % kTextColumns + 1;
+    if (text[at].held && cell_digest(row, column) != printed_digest_[at]) text[at] = {};
+  }
+  return text;
+}
+
+bool GraphicsScreen::only_printed_text() const {
+  const PrintedText text = printed_text();
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x)
+      if (frame_buffer_[static_cast<std::size_t>(y * kWidth + x)] != 0 &&
+          !text[static_cast<std::size_t>((y / kCell) * kTextColumns + x / kCell)].held)
+        return false;
+  return true;
+}
+
 void GraphicsScreen::draw_glyph(std::uint8_t code) {
   if (!font_chosen_) set_font(system_font());
-  if (font_ == nullptr) return;
+  const std::size_t at = static_cast<std::size_t>((text_row_ - 1) * kTextColumns + (text_column_ - 1));
+  printed_[at] = {true, code, static_cast<std::uint8_t>(foreground_)};
+  ++generation_;
+  if (font_ != nullptr) draw_font_glyph(code);
+  printed_digest_[at] = cell_digest(text_row_, text_column_);
+}
+
+void GraphicsScreen::draw_font_glyph(std::uint8_t code) {
   const int left = kCell * (text_column_ - 1);
   const int top = kCell * (text_row_ - 1);
   const int rows = std::min(font_->height(), kCell);
@@ -102,7 +141,6 @@ void GraphicsScreen::draw_glyph(std::uint8_t code) {
     std::uint8_t* pixel = &frame_buffer_[static_cast<std::size_t>((top + y) * kWidth + left)];
     for (int x = 0; x < kCell; ++x) pixel[x] = (bits & (0x80 >> x)) ? ink : 0;
   }
-  ++generation_;
 }
 
 void GraphicsScreen::print_text(std::string_view text) {

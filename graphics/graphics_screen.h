@@ -69,6 +69,24 @@ class GraphicsScreen {
   int text_column() const { return text_column_; }
   /// Row 1..25, column 1..41 (41 the pending-wrap column), else error 5.
   void move_text_cursor(int row, int column);
+  /// A cell of the text grid as printing left it.
+  struct PrintedCell {
+    bool held = false;  ///< print_text drew here, and nothing has drawn over it since
+    std::uint8_t character = 0;
+    std::uint8_t attribute = 0;  ///< the foreground it was drawn in
+    friend bool operator==(const PrintedCell&, const PrintedCell&) = default;
+  };
+  using PrintedText = std::array<PrintedCell, kTextColumns * kTextRows>;
+  /// The text grid, row by row from the top: the characters print_text
+  /// drew (with a font or without) whose 8 x 8 pixels are still as it left
+  /// them. Any drawing that changes a cell's pixels (a picture, a fill, a
+  /// pixel, reset) takes the cell out. For hosts that show text better as
+  /// text than as its pixels; the pixels stay the truth.
+  PrintedText printed_text() const;
+  /// Whether every pixel outside the held cells of printed_text() is
+  /// attribute 0: the screen shows nothing but its printed text.
+  bool only_printed_text() const;
+
   /// The glyphs of text: by default the system's 8-line console font,
   /// looked for once per run on first use; nullptr draws no text at all
   /// (the cursor still moves). The font must outlive this screen.
@@ -119,9 +137,15 @@ class GraphicsScreen {
   const Cp437Font* font_ = nullptr;
   bool font_chosen_ = false;
   std::uint64_t generation_ = 0;
+  /// What print_text drew, with a digest of each cell's pixels as it left
+  /// them: a cell whose pixels no longer match has been drawn over.
+  PrintedText printed_{};
+  std::array<std::uint64_t, kTextColumns * kTextRows> printed_digest_{};
 
+  std::uint64_t cell_digest(int row, int column) const;
   void line_end();
   void draw_glyph(std::uint8_t code);
+  void draw_font_glyph(std::uint8_t code);
 };
 
 }  // namespace kpg

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -123,13 +124,62 @@ TEST_F(GraphicsTextTest, CursorPositions) {
   }
 }
 
-TEST_F(GraphicsTextTest, WithoutAFontNothingIsDrawnButTheCursorMoves) {
+TEST_F(GraphicsTextTest, WithoutAFontNoPixelIsDrawnButTheTextIsKept) {
   screen_->set_font(nullptr);
   const auto generation = screen_->generation();
   screen_->print_line("Updating DAC registers...");
   EXPECT_TRUE(cell_untouched(1, 1));
-  EXPECT_EQ(screen_->generation(), generation);
   EXPECT_EQ(screen_->text_row(), 2);
+  // A host that shows text as text still has something to show.
+  EXPECT_GT(screen_->generation(), generation);
+  EXPECT_EQ(screen_->printed_text()[0], (GraphicsScreen::PrintedCell{true, 'U', 15}));
+}
+
+// The text the screen still holds, row by row, '.' for a cell without.
+std::string printed_row(const GraphicsScreen& screen, int row) {
+  std::string text;
+  const GraphicsScreen::PrintedText printed = screen.printed_text();
+  for (int column = 1; column <= GraphicsScreen::kTextColumns; ++column) {
+    const auto& cell = printed[static_cast<std::size_t>((row - 1) * 40 + column - 1)];
+    text.push_back(cell.held ? static_cast<char>(cell.character) : '.');
+  }
+  while (!text.empty() && text.back() == '.') text.pop_back();
+  return text;
+}
+
+TEST_F(GraphicsTextTest, PrintedTextLastsUntilItsPixelsAreDrawnOver) {
+  struct Case {
+    std::string name;
+    std::function<void(GraphicsScreen&)> after;
+    std::string row_1;
+  } cases[] = {
+      {"nothing", [](GraphicsScreen&) {}, "Hit any"},
+      {"colour registers change", [](GraphicsScreen& s) { s.set_palette(15, 0x3F0000); s.dac_write_index(0); for (int i = 0; i < 3; ++i) s.dac_write_data(9); }, "Hit any"},
+      {"a pixel in the second cell", [](GraphicsScreen& s) { s.set_pixel(12, 7, 3); }, "H.t any"},
+      {"a pixel set to what it was", [](GraphicsScreen& s) { s.set_pixel(8, 0, s.pixel(8, 0)); }, "Hit any"},
+      {"a circle through the fourth cell", [](GraphicsScreen& s) { s.draw_circle(28, 4, 1, 9); }, "Hit.any"},
+      {"a fill of the background around the glyphs", [](GraphicsScreen& s) { s.flood_fill(200, 100, 9, 9); }, ""},
+      {"printed over", [](GraphicsScreen& s) { s.move_text_cursor(1, 5); s.print_text("x"); }, "Hit xny"},
+      {"reset", [](GraphicsScreen& s) { s.reset(); }, ""},
+  };
+  for (const Case& c : cases) {
+    screen_->reset();
+    screen_->set_font(&font_);
+    screen_->set_color(15);
+    screen_->print_line("Hit any");
+    c.after(*screen_);
+    EXPECT_EQ(printed_row(*screen_, 1), c.row_1) << c.name;
+  }
+}
+
+TEST_F(GraphicsTextTest, OnlyPrintedTextWhenEveryOtherPixelIsZero) {
+  screen_->reset();
+  screen_->set_color(255);
+  screen_->print_line("Updating DAC registers...");
+  EXPECT_TRUE(screen_->only_printed_text());
+  EXPECT_EQ(screen_->printed_text()[2], (GraphicsScreen::PrintedCell{true, 'd', 255}));
+  screen_->set_pixel(319, 199, 1);
+  EXPECT_FALSE(screen_->only_printed_text());
 }
 
 TEST_F(GraphicsTextTest, DrawingCountsAsAChange) {
