@@ -90,7 +90,10 @@ int main(int argc, char** argv) {
       {"symbols, true colour", {kpg::PictureProtocol::kSymbols, kpg::PictureColours::kTrueColour, 0, 0}},
       {"symbols, 16 colours", {kpg::PictureProtocol::kSymbols, kpg::PictureColours::k16, 0, 0}},
       {"sixel, 8 x 16 cells", {kpg::PictureProtocol::kSixel, kpg::PictureColours::k256, 8, 16}},
+      {"symbols, 8 colours", {kpg::PictureProtocol::kSymbols, kpg::PictureColours::k8, 0, 0}},
+      {"symbols, ASCII, 256", {kpg::PictureProtocol::kSymbols, kpg::PictureColours::k256, 0, 0, false}},
       {"kitty, 8 x 16 cells", {kpg::PictureProtocol::kKitty, kpg::PictureColours::kTrueColour, 8, 16}},
+      {"iTerm2, 8 x 16 cells", {kpg::PictureProtocol::kIterm, kpg::PictureColours::kTrueColour, 8, 16}},
   };
   for (const Run& run : runs) {
     kpg::TerminalPicture picture(run.settings);

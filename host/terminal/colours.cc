@@ -56,6 +56,13 @@ int nearest_xterm256(Rgb8 rgb) {
   return best;
 }
 
+int nearest_pc_colour(Rgb8 rgb, int count) {
+  int best = 0;
+  for (int colour = 1; colour < count; ++colour)
+    if (squared_distance(rgb, text_colour(colour)) < squared_distance(rgb, text_colour(best))) best = colour;
+  return best;
+}
+
 TerminalColour foreground_colour(int colour, ColourDepth depth) {
   colour &= 15;
   switch (depth) {

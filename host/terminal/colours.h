@@ -27,6 +27,10 @@ Rgb8 xterm256_rgb(int index);
 /// tie the lower index).
 int nearest_xterm256(Rgb8 rgb);
 
+/// The PC text colour among the first `count` (8 or 16) nearest to `rgb`
+/// (squared distance; on a tie the lower colour).
+int nearest_pc_colour(Rgb8 rgb, int count);
+
 /// A colour as the terminal is given it.
 struct TerminalColour {
   int index = -1;     ///< terminal colour number; -1: the terminal's default

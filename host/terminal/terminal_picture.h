@@ -1,12 +1,16 @@
 // The graphics screen shown on a terminal: the 320 x 200 frame buffer,
-// coloured through its registers, turned by libchafa into the bytes of the
-// best picture the terminal can show.
+// coloured through its registers, as the bytes of the best picture the
+// terminal can show.
 //
-// Where the terminal speaks a pixel protocol (sixel, kitty, iTerm) the
-// picture goes out as an image; elsewhere as Unicode block symbols with
-// colours. The picture keeps the 4:3 shape of the monitor it was made for
-// and is centred in the cells it is given. Cells are 0-based here; the
-// bytes move the cursor with 1-based CSI row;column H.
+// Where the terminal speaks a pixel protocol the picture goes out as an
+// image in its own colours: sixel (scaled here, nearest-neighbour), kitty's
+// or iTerm2's (sent at 320 x 200 and scaled by the terminal). Elsewhere
+// libchafa draws it as symbols (block elements, or ASCII on a terminal
+// without UTF-8) in the colours the terminal has. The picture keeps the 4:3
+// shape of the monitor it was made for and is centred in the cells it is
+// given; small features of their own colour (a marker dot) are kept in
+// sight at every size. Cells are 0-based here; the bytes move the cursor
+// with 1-based CSI row;column H.
 #pragma once
 
 #include <string>
@@ -28,6 +32,8 @@ struct PictureSettings {
   /// One cell's size in pixels; 0 when the terminal does not tell.
   int cell_width = 0;
   int cell_height = 0;
+  /// Symbols from Unicode's block elements; false: ASCII only.
+  bool utf8 = true;
   friend bool operator==(const PictureSettings&, const PictureSettings&) = default;
 };
 
@@ -51,9 +57,10 @@ CellBox fit_picture(int columns, int rows, int cell_width, int cell_height);
 /// knows one, except inside tmux or screen (TMUX set, TERM tmux* or screen*),
 /// which get symbols. `terminfo_colours` (the terminal description's colour
 /// count, 0 when unknown) lowers the colours below 256; 256 and more leave
-/// the database's choice, which may be true colour. The cell size stays 0.
+/// the database's choice, which may be true colour. The cell size stays 0;
+/// `utf8` is passed through.
 PictureSettings detect_picture_settings(const std::vector<std::string>& environment,
-                                        int terminfo_colours = 0);
+                                        int terminfo_colours = 0, bool utf8 = true);
 
 class TerminalPicture {
  public:
@@ -61,15 +68,15 @@ class TerminalPicture {
   /// for detect_picture_settings); the cell size is read from standard
   /// output (TIOCGWINSZ) at every render, where the terminal reports its
   /// pixel size.
-  explicit TerminalPicture(int terminfo_colours = 0);
+  explicit TerminalPicture(int terminfo_colours = 0, bool utf8 = true);
   /// Fixed settings, for tests, benchmarks and a host that knows better.
   explicit TerminalPicture(const PictureSettings& settings);
 
   /// The bytes to write to the terminal to show the picture in the top-left
   /// `columns` x `rows` cells, cursor movements included. Only the cells of
-  /// fit_picture are written (pixel protocols keep the bottom row free, as
-  /// the cursor lands below the image and must not scroll the screen). The
-  /// same screen and settings give the same bytes.
+  /// fit_picture are written (sixel and iTerm2 keep the bottom row free, as
+  /// the cursor lands below their image and must not scroll the screen).
+  /// The same screen and settings give the same bytes.
   std::string render(const GraphicsScreen& screen, int columns, int rows);
 
   /// Bytes that remove an image the terminal keeps above its text (kitty's

@@ -10,38 +10,9 @@
 
 #include "host/terminal/cp437.h"
 
-#if __has_include("host/terminal/terminal_picture.h")
 #include "host/terminal/terminal_picture.h"
-#define KPG_HAVE_TERMINAL_PICTURE 1
-#endif
 
 namespace kpg {
-
-/// The graphics screen as terminal bytes; without a picture renderer the
-/// graphics mode shows a cleared screen.
-class PictureWriter {
- public:
-  std::string render(const GraphicsScreen& screen, int columns, int rows) {
-#ifdef KPG_HAVE_TERMINAL_PICTURE
-    return picture_.render(screen, columns, rows);
-#else
-    (void)screen, (void)columns, (void)rows;
-    return {};
-#endif
-  }
-  std::string clear_sequence() const {
-#ifdef KPG_HAVE_TERMINAL_PICTURE
-    return std::string(picture_.clear_sequence());
-#else
-    return {};
-#endif
-  }
-
- private:
-#ifdef KPG_HAVE_TERMINAL_PICTURE
-  TerminalPicture picture_;
-#endif
-};
 
 namespace {
 
@@ -206,7 +177,7 @@ void TerminalScreen::draw_picture(bool full) {
     set_cursor({1, 1, false, 31, 31}, frame_.rows);
     update();
   }
-  if (!picture_) picture_ = std::make_unique<PictureWriter>();
+  if (!picture_) picture_ = std::make_unique<TerminalPicture>(COLORS, utf8_);
   int columns = std::min(size_.columns, text_columns_);
   int rows = std::min(size_.rows, text_rows_);
   tty_.write(picture_->render(*graphics_, columns, rows));

@@ -31,7 +31,7 @@ struct screen;
 
 namespace kpg {
 
-class PictureWriter;
+class TerminalPicture;
 
 class TerminalScreen {
  public:
@@ -112,7 +112,7 @@ class TerminalScreen {
   int drawn_columns_ = 0;
   bool picture_drawn_ = false;
   bool notice_drawn_ = false;
-  std::unique_ptr<PictureWriter> picture_;
+  std::unique_ptr<TerminalPicture> picture_;
 };
 
 }  // namespace kpg

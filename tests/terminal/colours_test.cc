@@ -27,6 +27,30 @@ TEST(Colours, NearestOf256) {
     EXPECT_EQ(foreground_colour(colour, ColourDepth::k256), background_colour(colour, ColourDepth::k256));
 }
 
+// Entries of the 256-colour table as xterm documents them.
+TEST(Colours, The256Table) {
+  const std::pair<int, Rgb8> cases[] = {
+      {16, {0, 0, 0}},          {21, {0, 0, 0xFF}},       {46, {0, 0xFF, 0}},       {67, {0x5F, 0x87, 0xAF}},
+      {196, {0xFF, 0, 0}},      {231, {0xFF, 0xFF, 0xFF}}, {232, {8, 8, 8}},        {244, {0x80, 0x80, 0x80}},
+      {255, {0xEE, 0xEE, 0xEE}},
+  };
+  for (const auto& [index, rgb] : cases) EXPECT_EQ(rgb, xterm256_rgb(index)) << index;
+  EXPECT_EQ(196, nearest_xterm256({0xFF, 0, 0}));
+  EXPECT_EQ(67, nearest_xterm256({0x60, 0x88, 0xB0}));
+}
+
+TEST(Colours, NearestPcColour) {
+  struct Case {
+    Rgb8 rgb;
+    int count, expected;
+  };
+  const Case cases[] = {
+      {{0xFF, 0, 0}, 16, 4},  {{0xFF, 0x60, 0x60}, 16, 12}, {{0xFF, 0x60, 0x60}, 8, 6},
+      {{0xF0, 0xF0, 0xF0}, 16, 15}, {{0xF0, 0xF0, 0xF0}, 8, 7}, {{0x20, 0x40, 0xC0}, 16, 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.expected, nearest_pc_colour(c.rgb, c.count)) << c.count;
+}
+
 TEST(Colours, SixteenInAnsiOrder) {
   const std::pair<int, int> cases[] = {
       {0, 0}, {1, 4}, {2, 2}, {3, 6}, {4, 1}, {5, 5}, {6, 3}, {7, 7},

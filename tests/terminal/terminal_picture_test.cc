@@ -12,10 +12,22 @@
 #include <string>
 #include <vector>
 
+#include <glib.h>
+#include <png.h>
+#include <zlib.h>
+
+#include <filesystem>
+#include <set>
+
+#include "datafile/field_reader.h"
 #include "graphics/graphics_screen.h"
+#include "host/terminal/colours.h"
+#include "host/terminal/indexed_image.h"
 
 namespace kpg {
 namespace {
+
+using namespace std::string_literals;
 
 // ---- Fitting the 4:3 picture into cells ----
 
@@ -80,36 +92,37 @@ TEST(DetectPictureSettings, ProtocolAndColoursFromTheEnvironment) {
 
 // ---- A terminal just good enough to read symbol output ----
 
-struct Rgb {
-  int red = -1, green = -1, blue = -1;  // -1: the terminal's default colour
-  friend bool operator==(const Rgb&, const Rgb&) = default;
-  friend std::ostream& operator<<(std::ostream& out, const Rgb& colour) {
-    return out << "(" << colour.red << "," << colour.green << "," << colour.blue << ")";
+/// A colour as the bytes named it: the terminal's default, a pen of the
+/// 256 (SGR 30-37, 90-97 are pens 0-15), or direct RGB.
+struct Pen {
+  enum Kind { kDefault, kIndexed, kDirect } kind = kDefault;
+  int index = 0;
+  Rgb8 rgb;
+  friend bool operator==(const Pen&, const Pen&) = default;
+  friend std::ostream& operator<<(std::ostream& out, const Pen& pen) {
+    if (pen.kind == kIndexed) return out << "pen " << pen.index;
+    if (pen.kind == kDirect) return out << "(" << int{pen.rgb.red} << "," << int{pen.rgb.green} << "," << int{pen.rgb.blue} << ")";
+    return out << "default";
   }
 };
+
+Pen indexed(int index) { return {Pen::kIndexed, index, {}}; }
+
+bool is_red(Rgb8 colour) { return colour.red >= 128 && colour.green < 64 && colour.blue < 64; }
+
+/// Red on any terminal: ANSI red or bright red among the sixteen (whose
+/// shades follow the user's theme), a red of the cube, or a red RGB.
+bool is_red(const Pen& pen) {
+  if (pen.kind == Pen::kDirect) return is_red(pen.rgb);
+  if (pen.kind == Pen::kIndexed) return pen.index < 16 ? pen.index == 1 || pen.index == 9 : is_red(xterm256_rgb(pen.index));
+  return false;
+}
 
 struct Cell {
   char32_t glyph = 0;
-  Rgb foreground, background;
+  Pen foreground, background;
   int writes = 0;
 };
-
-Rgb xterm_colour(int index) {
-  static constexpr std::array<Rgb, 16> kBase = {{{0, 0, 0},       {205, 0, 0},     {0, 205, 0},
-                                                 {205, 205, 0},   {0, 0, 238},     {205, 0, 205},
-                                                 {0, 205, 205},   {229, 229, 229}, {127, 127, 127},
-                                                 {255, 0, 0},     {0, 255, 0},     {255, 255, 0},
-                                                 {92, 92, 255},   {255, 0, 255},   {0, 255, 255},
-                                                 {255, 255, 255}}};
-  if (index < 16) return kBase[static_cast<std::size_t>(index)];
-  if (index >= 232) {
-    const int grey = 8 + 10 * (index - 232);
-    return {grey, grey, grey};
-  }
-  auto level = [](int step) { return step == 0 ? 0 : 55 + 40 * step; };
-  const int cube = index - 16;
-  return {level(cube / 36), level(cube / 6 % 6), level(cube % 6)};
-}
 
 /// Plays CSI row;column H, SGR colours (8, 16, 256 and direct) and UTF-8
 /// text onto a grid; anything else is a failure. Writes outside the grid
@@ -133,6 +146,7 @@ class SymbolTerminal {
         at = end + 1;
       } else {
         ASSERT_GE(byte, 0x20) << "control byte " << int{byte} << " at " << at;
+        if (byte >= 0x80) non_ascii_ = true;
         int length = byte < 0x80 ? 1 : byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
         char32_t glyph = length == 1 ? byte : byte & (0x3F >> (length - 1));
         for (int i = 1; i < length; ++i) glyph = (glyph << 6) | (static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]) & 0x3F);
@@ -144,6 +158,10 @@ class SymbolTerminal {
 
   const Cell& cell(int column, int row) const { return cells_[static_cast<std::size_t>(row * columns_ + column)]; }
   int outside_writes() const { return outside_writes_; }
+  /// The highest pen number any SGR named; whether the bytes held a byte
+  /// above 0x7F.
+  int highest_pen() const { return highest_pen_; }
+  bool any_non_ascii() const { return non_ascii_; }
 
  private:
   static std::vector<int> numbers(const std::string& text) {
@@ -164,26 +182,31 @@ class SymbolTerminal {
     ASSERT_EQ('m', final) << "unexpected CSI final " << final;
     for (std::size_t i = 0; i < values.size(); ++i) {
       const int v = values[i];
-      if (v == 0) { foreground_ = background_ = Rgb{}; inverse_ = false; }
+      auto pen = [this](Pen& target, int index) {
+        target = indexed(index);
+        highest_pen_ = std::max(highest_pen_, index);
+      };
+      if (v == 0) { foreground_ = background_ = Pen{}; inverse_ = false; }
       else if (v == 7) inverse_ = true;
       else if (v == 27) inverse_ = false;
-      else if (v >= 30 && v <= 37) foreground_ = xterm_colour(v - 30);
-      else if (v >= 90 && v <= 97) foreground_ = xterm_colour(v - 90 + 8);
-      else if (v >= 40 && v <= 47) background_ = xterm_colour(v - 40);
-      else if (v >= 100 && v <= 107) background_ = xterm_colour(v - 100 + 8);
-      else if (v == 39) foreground_ = Rgb{};
-      else if (v == 49) background_ = Rgb{};
+      else if (v >= 30 && v <= 37) pen(foreground_, v - 30);
+      else if (v >= 90 && v <= 97) pen(foreground_, v - 90 + 8);
+      else if (v >= 40 && v <= 47) pen(background_, v - 40);
+      else if (v >= 100 && v <= 107) pen(background_, v - 100 + 8);
+      else if (v == 39) foreground_ = Pen{};
+      else if (v == 49) background_ = Pen{};
       else if (v == 38 || v == 48) {
-        Rgb& target = v == 38 ? foreground_ : background_;
+        Pen& target = v == 38 ? foreground_ : background_;
         ASSERT_LT(i + 1, values.size());
         if (values[i + 1] == 5) {
           ASSERT_LT(i + 2, values.size());
-          target = xterm_colour(values[i + 2]);
+          pen(target, values[i + 2]);
           i += 2;
         } else {
           ASSERT_EQ(2, values[i + 1]);
           ASSERT_LT(i + 4, values.size());
-          target = {values[i + 2], values[i + 3], values[i + 4]};
+          target = {Pen::kDirect, 0, {static_cast<std::uint8_t>(values[i + 2]), static_cast<std::uint8_t>(values[i + 3]),
+                                      static_cast<std::uint8_t>(values[i + 4])}};
           i += 4;
         }
       } else if (v != 1 && v != 22) {
@@ -208,24 +231,24 @@ class SymbolTerminal {
   int columns_, rows_;
   std::vector<Cell> cells_;
   int column_ = 0, row_ = 0;
-  Rgb foreground_, background_;
+  Pen foreground_, background_;
   bool inverse_ = false;
   int outside_writes_ = 0;
+  int highest_pen_ = -1;
+  bool non_ascii_ = false;
 };
-
-bool is_red(const Rgb& colour) { return colour.red >= 128 && colour.green < 64 && colour.blue < 64; }
 
 /// The colours a cell paints: a space only its background, a full block
 /// only its foreground, other symbols both.
-std::vector<Rgb> visible_colours(const Cell& cell) {
+std::vector<Pen> visible_colours(const Cell& cell) {
   if (cell.glyph == U' ') return {cell.background};
   if (cell.glyph == U'\u2588') return {cell.foreground};
   return {cell.foreground, cell.background};
 }
 
 bool shows_red(const Cell& cell) {
-  const std::vector<Rgb> colours = visible_colours(cell);
-  return std::any_of(colours.begin(), colours.end(), is_red);
+  const std::vector<Pen> colours = visible_colours(cell);
+  return std::any_of(colours.begin(), colours.end(), [](const Pen& pen) { return is_red(pen); });
 }
 
 /// A blue field with the map view's dot: 21 pixels of attribute 255 in
@@ -243,31 +266,43 @@ void draw_field_with_dot(GraphicsScreen& screen, int x, int y) {
 
 struct SymbolCase {
   PictureColours colours;
+  bool utf8;
   int columns, rows;
   int dot_x, dot_y;
   int dot_column, dot_row;  // the cell of the dot's centre pixel, 0-based
+  int highest_pen;          // the highest pen the colours allow; -1 none
 };
 
-TEST(TerminalPictureSymbols, DotCellIsRedAndTheFieldIsNot) {
+TEST(TerminalPictureSymbols, DotCellIsRedAndTheFieldIsNotInTheTerminalsColours) {
   const SymbolCase cases[] = {
-      {PictureColours::kTrueColour, 80, 43, 100, 50, 25, 13},
-      {PictureColours::k256, 80, 43, 310, 190, 78, 34},
-      {PictureColours::k256, 24, 14, 150, 96, 11, 6},   // a cell many times the dot
-      {PictureColours::k16, 40, 20, 100, 50, 12, 5},
-      {PictureColours::k8, 80, 25, 20, 150, 10, 19},
+      {PictureColours::kTrueColour, true, 80, 43, 100, 50, 25, 13, -1},
+      {PictureColours::k256, true, 80, 43, 310, 190, 78, 34, 255},
+      {PictureColours::k256, true, 24, 14, 150, 96, 11, 6, 255},  // a cell many times the dot
+      {PictureColours::k256, false, 80, 43, 100, 50, 25, 13, 255},
+      {PictureColours::k16, true, 40, 20, 100, 50, 12, 5, 15},
+      {PictureColours::k16, false, 40, 20, 100, 50, 12, 5, 15},
+      {PictureColours::k8, true, 80, 25, 20, 150, 10, 19, 7},
+      {PictureColours::k8, false, 80, 25, 20, 150, 10, 19, 7},
   };
   for (const SymbolCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << "colours " << static_cast<int>(c.colours) << ", " << c.columns
-                                    << " x " << c.rows << ", dot at " << c.dot_x << "," << c.dot_y);
+    SCOPED_TRACE(testing::Message() << "colours " << static_cast<int>(c.colours) << (c.utf8 ? " UTF-8, " : " ASCII, ")
+                                    << c.columns << " x " << c.rows << ", dot at " << c.dot_x << "," << c.dot_y);
     GraphicsScreen screen;
     draw_field_with_dot(screen, c.dot_x, c.dot_y);
-    TerminalPicture picture(PictureSettings{PictureProtocol::kSymbols, c.colours, 0, 0});
+    TerminalPicture picture(PictureSettings{PictureProtocol::kSymbols, c.colours, 0, 0, c.utf8});
     const std::string bytes = picture.render(screen, c.columns, c.rows);
     EXPECT_EQ(bytes, picture.render(screen, c.columns, c.rows)) << "not deterministic";
 
     SymbolTerminal terminal(c.columns, c.rows);
     terminal.play(bytes);
     EXPECT_EQ(0, terminal.outside_writes());
+    EXPECT_LE(terminal.highest_pen(), c.highest_pen) << "a colour beyond the terminal's";
+    if (c.highest_pen >= 0) {
+      EXPECT_GE(terminal.highest_pen(), 0);
+    }
+    if (!c.utf8) {
+      EXPECT_FALSE(terminal.any_non_ascii());
+    }
     const CellBox box = fit_picture(c.columns, c.rows, 0, 0);
     for (int row = 0; row < c.rows; ++row) {
       for (int column = 0; column < c.columns; ++column) {
@@ -282,14 +317,28 @@ TEST(TerminalPictureSymbols, DotCellIsRedAndTheFieldIsNot) {
         // In true colour the registers' 6 bits reach the terminal exactly:
         // 42 is 170, 63 is 255.
         if (inside && far && c.colours == PictureColours::kTrueColour) {
-          for (const Rgb& colour : visible_colours(cell)) EXPECT_EQ((Rgb{0, 0, 170}), colour);
+          for (const Pen& colour : visible_colours(cell)) EXPECT_EQ((Pen{Pen::kDirect, 0, {0, 0, 170}}), colour);
         }
       }
     }
     EXPECT_TRUE(shows_red(terminal.cell(c.dot_column, c.dot_row)));
     if (c.colours == PictureColours::kTrueColour) {
-      EXPECT_EQ(std::vector<Rgb>{(Rgb{255, 0, 0})}, visible_colours(terminal.cell(c.dot_column, c.dot_row)));
+      EXPECT_EQ(std::vector<Pen>{(Pen{Pen::kDirect, 0, {255, 0, 0}})},
+                visible_colours(terminal.cell(c.dot_column, c.dot_row)));
     }
+  }
+}
+
+TEST(TerminalPictureSymbols, WithoutColoursTheDotIsABlockOfTheForeground) {
+  for (const bool utf8 : {true, false}) {
+    GraphicsScreen screen;
+    draw_field_with_dot(screen, 100, 50);
+    TerminalPicture picture(PictureSettings{PictureProtocol::kSymbols, PictureColours::kNone, 0, 0, utf8});
+    SymbolTerminal terminal(80, 43);
+    terminal.play(picture.render(screen, 80, 43));
+    EXPECT_EQ(utf8 ? U'\u2588' : U'#', terminal.cell(25, 13).glyph) << utf8;
+    EXPECT_EQ(-1, terminal.highest_pen());
+    EXPECT_EQ(utf8, terminal.any_non_ascii());
   }
 }
 
@@ -302,12 +351,12 @@ struct PixelCase {
 };
 
 TEST(TerminalPicturePixels, OneImageAtTheBoxCorner) {
-  // 80 x 43 cells of 10 x 20 pixels, the bottom row kept free: 800 x 600
-  // pixels from row 7, column 1.
+  // 80 x 43 cells of 10 x 20 pixels: 800 x 600 pixels from row 7, column 1;
+  // sixel and iTerm2 keep the bottom row free, which leaves the box as it is.
   const PixelCase cases[] = {
       {PictureProtocol::kSixel, R"(^\x1b\[7;1H\x1bP[0-9;]*q"1;1;800;600[#0-9])", "\x1b\\"},
-      {PictureProtocol::kKitty, R"(^\x1b_Ga=d\x1b\\\x1b\[7;1H\x1b_Ga=T,[^\x1b]*c=80,r=30)", "\x1b\\"},
-      {PictureProtocol::kIterm, R"(^\x1b\[7;1H\x1b\]1337;File=inline=1;width=80;height=30;)", "\a"},
+      {PictureProtocol::kKitty, R"(^\x1b_Ga=d,q=2\x1b\\\x1b\[7;1H\x1b_Ga=T,[^\x1b]*c=80,r=30)", "\x1b\\"},
+      {PictureProtocol::kIterm, R"(^\x1b\[7;1H\x1b\]1337;File=inline=1;size=[0-9]+;width=80;height=30;)", "\a"},
   };
   GraphicsScreen screen;
   draw_field_with_dot(screen, 100, 50);
@@ -324,13 +373,23 @@ TEST(TerminalPicturePixels, OneImageAtTheBoxCorner) {
 
 // ---- Sixel pixels ----
 
+/// A sixel colour register, in percent.
+struct Percent {
+  int red = -1, green = -1, blue = -1;
+  friend bool operator==(const Percent&, const Percent&) = default;
+  friend std::ostream& operator<<(std::ostream& out, const Percent& colour) {
+    return out << "(" << colour.red << "%," << colour.green << "%," << colour.blue << "%)";
+  }
+};
+
 /// A sixel image decoded to pens: raster size, colour registers in
 /// percent, and the pen of every pixel (-1 where nothing was drawn).
 struct SixelImage {
   int width = 0, height = 0;
   std::vector<int> pens;
-  std::vector<Rgb> palette = std::vector<Rgb>(256);
-  const Rgb* colour_at(int x, int y) const {
+  std::vector<Percent> palette = std::vector<Percent>(256);
+  int registers_defined = 0;
+  const Percent* colour_at(int x, int y) const {
     const int pen = pens[static_cast<std::size_t>(y * width + x)];
     return pen < 0 ? nullptr : &palette[static_cast<std::size_t>(pen)];
   }
@@ -358,7 +417,8 @@ SixelImage decode_sixel(const std::string& bytes) {
       pen = number();
       if (bytes[at] == ';') {
         ++at, number(), ++at;
-        Rgb& colour = image.palette[static_cast<std::size_t>(pen)];
+        Percent& colour = image.palette[static_cast<std::size_t>(pen)];
+        ++image.registers_defined;
         colour.red = number(), ++at;
         colour.green = number(), ++at;
         colour.blue = number();
@@ -406,7 +466,10 @@ struct SixelCase {
   int dot_x, dot_y;
 };
 
-TEST(TerminalPictureSixel, DotIsPureRedAtItsPlaceAndNowhereElse) {
+/// The 6-bit component that a sixel percentage stands for.
+int six_bits_of_percent(int percent) { return (percent * 63 + 50) / 100; }
+
+TEST(TerminalPictureSixel, EveryPixelInItsOwnRegisterAndTheDotPureRed) {
   const SixelCase cases[] = {
       {80, 43, 10, 20, 100, 50},
       {80, 43, 8, 16, 310, 190},
@@ -422,22 +485,215 @@ TEST(TerminalPictureSixel, DotIsPureRedAtItsPlaceAndNowhereElse) {
     TerminalPicture picture(PictureSettings{PictureProtocol::kSixel, PictureColours::k256, c.cell_width, c.cell_height});
     const SixelImage image = decode_sixel(picture.render(screen, c.columns, c.rows));
     ASSERT_GT(image.width, 0);
-    const Rgb pure_red{100, 0, 0};
     const int centre_x = (c.dot_x + 2) * image.width / GraphicsScreen::kWidth;
     const int centre_y = (c.dot_y + 2) * image.height / GraphicsScreen::kHeight;
-    const Rgb* at_dot = image.colour_at(centre_x, centre_y);
+    const Percent* at_dot = image.colour_at(centre_x, centre_y);
     ASSERT_NE(nullptr, at_dot);
-    EXPECT_EQ(pure_red, *at_dot);
-    int far_red = 0;
+    EXPECT_EQ((Percent{100, 0, 0}), *at_dot);
+    int wrong = 0;
     for (int y = 0; y < image.height; ++y) {
       for (int x = 0; x < image.width; ++x) {
-        const Rgb* colour = image.colour_at(x, y);
-        const bool far = std::abs(x * GraphicsScreen::kWidth / image.width - (c.dot_x + 2)) > 12 ||
-                         std::abs(y * GraphicsScreen::kHeight / image.height - (c.dot_y + 2)) > 12;
-        if (far && colour != nullptr && is_red(Rgb{colour->red * 255 / 100, colour->green * 255 / 100, colour->blue * 255 / 100})) ++far_red;
+        const int source_x = x * GraphicsScreen::kWidth / image.width;
+        const int source_y = y * GraphicsScreen::kHeight / image.height;
+        const bool near_dot = std::abs(source_x - (c.dot_x + 2)) <= 12 && std::abs(source_y - (c.dot_y + 2)) <= 12;
+        if (near_dot) continue;
+        // Nearest-neighbour: the register of the pixel under the corner,
+        // defined from its own 6-bit values.
+        const std::uint8_t attribute = screen.pixel(source_x, source_y);
+        const Rgb6 want = screen.registers()[attribute];
+        const Percent* got = image.colour_at(x, y);
+        if (got == nullptr || six_bits_of_percent(got->red) != want.red || six_bits_of_percent(got->green) != want.green ||
+            six_bits_of_percent(got->blue) != want.blue) {
+          if (++wrong <= 3) ADD_FAILURE() << "pixel " << x << "," << y << " of register " << int{attribute};
+        }
       }
     }
-    EXPECT_EQ(0, far_red);
+    EXPECT_EQ(0, wrong);
+    // A register for each colour drawn with, and none besides.
+    std::set<int> drawn(image.pens.begin(), image.pens.end());
+    EXPECT_EQ(0u, drawn.count(-1)) << "pixels left undrawn";
+    EXPECT_EQ(static_cast<int>(drawn.size()), image.registers_defined);
+  }
+}
+
+// ---- kitty and iTerm2: the picture itself, compressed ----
+
+std::string from_base64(const std::string& text) {
+  gsize size = 0;
+  guchar* bytes = g_base64_decode(text.c_str(), &size);
+  std::string out(reinterpret_cast<const char*>(bytes), size);
+  g_free(bytes);
+  return out;
+}
+
+/// Whether `rgb` (8 bits a component) is the register's colour.
+bool is_register_colour(const Rgb6& want, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+  auto six = [](std::uint8_t eight) { return (eight * 63 + 127) / 255; };
+  return six(red) == want.red && six(green) == want.green && six(blue) == want.blue;
+}
+
+TEST(TerminalPictureKitty, TheWholePictureOnceCompressedInChunksScaledByTheTerminal) {
+  GraphicsScreen screen;
+  draw_bands_with_dot(screen, 100, 50);
+  // Scattered pixels, so that even compressed the picture takes many chunks.
+  for (int y = 0; y < 200; y += 2)
+    for (int x = 0; x < 320; x += 3)
+      if (screen.pixel(x, y) != 255) screen.set_pixel(x, y, static_cast<std::uint8_t>(16 + (x * 7919 + y * 104729) % 200));
+  TerminalPicture picture(PictureSettings{PictureProtocol::kKitty, PictureColours::kTrueColour, 10, 20});
+  const std::string bytes = picture.render(screen, 80, 43);
+  // The delete, the cursor move, then the image's chunks.
+  std::regex chunk("\x1b_G([^;\x1b]*);([^\x1b]*)\x1b\\\\");
+  std::vector<std::pair<std::string, std::string>> chunks;
+  for (auto it = std::sregex_iterator(bytes.begin(), bytes.end(), chunk); it != std::sregex_iterator(); ++it)
+    chunks.emplace_back((*it)[1], (*it)[2]);
+  ASSERT_GE(chunks.size(), 2u);
+  EXPECT_TRUE(bytes.starts_with(picture.clear_sequence()));
+  std::string payload;
+  for (std::size_t i = 0; i < chunks.size(); ++i) {
+    const auto& [keys, data] = chunks[i];
+    EXPECT_LE(data.size(), 4096u);
+    EXPECT_TRUE(keys.ends_with(i + 1 == chunks.size() ? "m=0" : "m=1")) << keys;
+    if (i == 0) {
+      for (const char* key : {"a=T", "f=24", "o=z", "s=320", "v=200", "c=80", "r=30", "q=2", "C=1"})
+        EXPECT_NE(std::string::npos, ("," + keys + ",").find(std::string(",") + key + ",")) << key << " in " << keys;
+    } else {
+      EXPECT_EQ(std::string::npos, keys.find("a=")) << "a second image";
+    }
+    payload += data;
+  }
+  const std::string compressed = from_base64(payload);
+  std::string rgb(320 * 200 * 3, '\0');
+  uLongf size = static_cast<uLongf>(rgb.size());
+  ASSERT_EQ(Z_OK, uncompress(reinterpret_cast<Bytef*>(rgb.data()), &size,
+                             reinterpret_cast<const Bytef*>(compressed.data()), static_cast<uLong>(compressed.size())));
+  ASSERT_EQ(rgb.size(), size);
+  int wrong = 0;
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      const auto at = static_cast<std::size_t>((y * 320 + x) * 3);
+      if (!is_register_colour(screen.registers()[screen.pixel(x, y)], static_cast<std::uint8_t>(rgb[at]),
+                              static_cast<std::uint8_t>(rgb[at + 1]), static_cast<std::uint8_t>(rgb[at + 2])))
+        ++wrong;
+    }
+  }
+  EXPECT_EQ(0, wrong);
+  EXPECT_EQ("\xff\x00\x00"s, rgb.substr((52 * 320 + 102) * 3, 3)) << "the dot's centre";
+}
+
+TEST(TerminalPictureIterm, APngOfThePictureScaledByTheTerminal) {
+  GraphicsScreen screen;
+  draw_bands_with_dot(screen, 100, 50);
+  TerminalPicture picture(PictureSettings{PictureProtocol::kIterm, PictureColours::kTrueColour, 10, 20});
+  const std::string bytes = picture.render(screen, 80, 43);
+  std::smatch match;
+  ASSERT_TRUE(std::regex_search(bytes, match, std::regex("size=([0-9]+);[^:]*:([A-Za-z0-9+/=]*)\a$")));
+  const std::string file = from_base64(match[2]);
+  EXPECT_EQ(std::to_string(file.size()), match[1].str());
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  ASSERT_NE(0, png_image_begin_read_from_memory(&png, file.data(), file.size()));
+  ASSERT_EQ(320u, png.width);
+  ASSERT_EQ(200u, png.height);
+  png.format = PNG_FORMAT_RGB;
+  std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(png));
+  ASSERT_NE(0, png_image_finish_read(&png, nullptr, rgb.data(), 0, nullptr));
+  int wrong = 0;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x) {
+      const auto at = static_cast<std::size_t>((y * 320 + x) * 3);
+      if (!is_register_colour(screen.registers()[screen.pixel(x, y)], rgb[at], rgb[at + 1], rgb[at + 2])) ++wrong;
+    }
+  EXPECT_EQ(0, wrong);
+}
+
+// ---- Small features ----
+
+struct FeatureCase {
+  const char* what;
+  std::int32_t ground, spot;  // register values: red + 256 green + 65536 blue, 6 bits each
+  int left, top, width, height;
+  bool feature;
+};
+
+TEST(SmallFeatures, ASpotOfItsOwnColourThatStandsOut) {
+  constexpr std::int32_t kBlue = 42 * 65536, kRed = 63, kDarkRed = 40, kGreen = 30 * 256;
+  const FeatureCase cases[] = {
+      {"red dot on blue", kBlue, kRed, 100, 50, 5, 5, true},
+      {"red dot on green", kGreen, kRed, 100, 50, 5, 5, true},
+      {"in the corner", kBlue, kRed, 0, 0, 5, 5, true},
+      {"one pixel", kBlue, kRed, 200, 150, 1, 1, true},
+      {"8 x 8", kBlue, kRed, 10, 10, 8, 8, true},
+      {"9 wide", kBlue, kRed, 10, 10, 9, 2, false},
+      {"9 high", kBlue, kRed, 10, 10, 2, 9, false},
+      {"a shade of the ground", kRed, kDarkRed + 20, 100, 50, 5, 5, false},
+  };
+  for (const FeatureCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    GraphicsScreen screen;
+    screen.set_palette(3, c.ground);
+    screen.set_palette(9, c.spot);
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 320; ++x) screen.set_pixel(x, y, 3);
+    for (int y = c.top; y < c.top + c.height; ++y)
+      for (int x = c.left; x < c.left + c.width; ++x) screen.set_pixel(x, y, 9);
+    const std::vector<SmallFeature> features = small_features(image_of(screen));
+    ASSERT_EQ(c.feature ? 1u : 0u, features.size());
+    if (c.feature) {
+      EXPECT_EQ(9, features[0].index);
+      EXPECT_EQ(c.left, features[0].left);
+      EXPECT_EQ(c.top + c.height - 1, features[0].bottom);
+    }
+  }
+}
+
+TEST(SmallFeatures, TwoSpotsFarApartAreNotOne) {
+  GraphicsScreen screen;
+  screen.set_palette(9, 63);
+  screen.set_pixel(10, 10, 9);
+  screen.set_pixel(300, 10, 9);
+  EXPECT_TRUE(small_features(image_of(screen)).empty());
+}
+
+/// The parks' dot positions from the bundled park file, Caldoren's (0, 0)
+/// left out.
+std::vector<std::pair<int, int>> bundled_dots(const std::filesystem::path& folder) {
+  FieldReader reader(folder);
+  reader.open_input("KSTVPARK.DAT");
+  std::vector<std::pair<int, int>> dots;
+  while (reader.read_text_field() != "{{END}}" && dots.size() < 100) {
+    reader.read_int_field(), reader.read_int_field();
+    const int x = reader.read_int_field(), y = reader.read_int_field();
+    if (x != 0 || y != 0) dots.emplace_back(x, y);
+  }
+  reader.close_all_files();
+  return dots;
+}
+
+// Without knowing which register the guide draws its dot in, the host
+// finds it, and only it, on the bundled map wherever a park lies.
+TEST(SmallFeatures, EveryParksDotOnTheBundledMapAndNothingElse) {
+  const std::filesystem::path folder = std::filesystem::path(KPG_SOURCE_DIR) / "data";
+  if (!std::filesystem::exists(folder / "KSTVPARK.DAT") || !std::filesystem::exists(folder / "KSTVMAP.PIC"))
+    GTEST_SKIP() << "no bundled map";
+  GraphicsScreen map;
+  FieldReader palette(folder);
+  palette.open_input("KSTVMAP.DAT");
+  map.dac_write_index(0);
+  for (int count = 0; count < 768; ++count) map.dac_write_data(static_cast<std::uint8_t>(palette.read_int_field() & 0xFF));
+  palette.close_all_files();
+  map.load_picture(folder, "KSTVMAP.PIC");
+  EXPECT_TRUE(small_features(image_of(map)).empty()) << "the map alone";
+  const std::vector<std::pair<int, int>> dots = bundled_dots(folder);
+  ASSERT_GE(dots.size(), 50u);
+  for (const auto& [x, y] : dots) {
+    GraphicsScreen screen = map;
+    screen.set_palette(255, 63);
+    screen.draw_circle(static_cast<std::int16_t>(x + 2), static_cast<std::int16_t>(y + 2), 2, 255);
+    screen.flood_fill(static_cast<std::int16_t>(x + 2), static_cast<std::int16_t>(y + 2), 255, 255);
+    const std::vector<SmallFeature> features = small_features(image_of(screen));
+    ASSERT_EQ(1u, features.size()) << "park at " << x << "," << y;
+    EXPECT_EQ((std::array{x, y, x + 4, y + 4}),
+              (std::array{features[0].left, features[0].top, features[0].right, features[0].bottom}));
   }
 }
 
