@@ -1,7 +1,8 @@
 // The guide's own state and its screens.
 //
 // One Guide per run: the park table, loaded once and only read afterwards,
-// the list's selection and pointer, and the console everything is shown on.
+// the list's selection, and the console everything is shown on. What only
+// one screen uses is that screen's own.
 // Each screen is one source file in app/; they call the console and never
 // a host.
 #pragma once
@@ -63,15 +64,9 @@ struct Guide {
 
   Console& console;
   ParkTable parks;
-  std::string title_key;
   /// The place under the list pointer, 1..84, also the slot the detail
   /// screen and the map show.
   std::int16_t selected_park = 1;
-  std::int16_t pointer_row = 1;
-  std::int16_t pointer_column = 1;
-  std::string list_key;
-  std::uint8_t saved_shift_flags = 0;
-  std::int16_t search_criteria = 0;
 };
 
 // Title screen (title_screen.cc).

@@ -15,14 +15,11 @@ const std::string kDown{'\0', 'P'};
 const std::string kRight{'\0', 'M'};
 const std::string kLeft{'\0', 'K'};
 
-void place_pointer(Guide& guide) {
-  if (guide.selected_park <= 42) {
-    guide.pointer_row = guide.selected_park;
-    guide.pointer_column = 1;
-  } else {
-    guide.pointer_row = static_cast<std::int16_t>(guide.selected_park - 42);
-    guide.pointer_column = 40;
-  }
+/// Where the pointer stands for `place`: before the names of the left
+/// column, or in column 40, before those of the right.
+TextCursor pointer_position(std::int16_t place) {
+  if (place <= 42) return {place, 1};
+  return {place - 42, 40};
 }
 
 void draw_list(Guide& guide, bool clear_first) {
@@ -73,16 +70,15 @@ void browse_parks(Guide& guide) {
   draw_list(guide, true);
   for (;;) {
     console.set_line_label(kKeyLoopLabel);
-    guide.saved_shift_flags = console.get_shift_flags();
+    const std::uint8_t saved_shift_flags = console.get_shift_flags();
     console.set_shift_flags(kListShiftFlags);
-    guide.list_key = console.wait_key();
-    console.set_shift_flags(guide.saved_shift_flags);
+    const std::string key = console.wait_key();
+    console.set_shift_flags(saved_shift_flags);
 
-    place_pointer(guide);
-    console.move_cursor(guide.pointer_row, guide.pointer_column);
+    TextCursor pointer = pointer_position(guide.selected_park);
+    console.move_cursor(pointer.row, pointer.column);
     console.print_text(" ");
 
-    const std::string& key = guide.list_key;
     if (key == kEsc) exit_guide(guide);
     if (key == "S") {
       run_search(guide);
@@ -98,9 +94,9 @@ void browse_parks(Guide& guide) {
     }
 
     console.play_tone(37 * guide.selected_park, 0.75f);
-    place_pointer(guide);
+    pointer = pointer_position(guide.selected_park);
     console.set_color(9);
-    console.move_cursor(guide.pointer_row, guide.pointer_column);
+    console.move_cursor(pointer.row, pointer.column);
     console.print_text(kPointer);
     console.set_color(7);
     console.flush_keyboard();

@@ -18,7 +18,7 @@ void run_search(Guide& guide) {
   for (const ServiceFlag& flag : kServiceFlags) console.print_line(flag.search_line);
   console.print_line("");
   console.print_line("");
-  guide.search_criteria = input_number(console, "Enter search criteria: ");
+  const std::int16_t criteria = input_number(console, "Enter search criteria: ");
   console.clear_screen();
   const std::string blanks(27, ' ');
   for (int slot = 1; slot <= guide.parks.park_count; ++slot) {
@@ -26,7 +26,7 @@ void run_search(Guide& guide) {
     console.print_text(park.name);
     console.print_text(blanks);
     busy_pause(console);
-    if (service_search_matches(park.services, guide.search_criteria)) console.print_line("");
+    if (service_search_matches(park.services, criteria)) console.print_line("");
     console.move_cursor(console.cursor_row(), 1);
   }
   console.set_color(31, 4);

@@ -86,8 +86,8 @@ void main_sequence(Guide& guide) {
   console.clear_screen();
   for (const TitleLine& line : kTitle) print_centered(console, line.row, line.text);
   console.set_line_label(kTitleLabel);
-  guide.title_key = console.wait_key();
-  if (guide.title_key == "H" || guide.title_key == "h") show_help(console);
+  const std::string key = console.wait_key();
+  if (key == "H" || key == "h") show_help(console);
   load_parks(guide);
   browse_parks(guide);
 }

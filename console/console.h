@@ -116,6 +116,9 @@ class Console {
   [[noreturn]] void break_program();
 
   // --- Parts the other layers work with -------------------------------
+  // The application reads files through the data-file channel and draws on
+  // the graphics screen directly: the console owns both and presents what
+  // they hold.
   FieldReader& files() { return files_; }
   GraphicsScreen& graphics() { return graphics_; }
   const GraphicsScreen& graphics() const { return graphics_; }
@@ -128,17 +131,7 @@ class Console {
   int cursor_start_line() const { return cursor_start_; }
   int cursor_stop_line() const { return cursor_stop_; }
 
-  /// For the line editor: the next queue entry (Ctrl+Break included),
-  /// waiting for one; printing without the fit rule; the cursor shown with
-  /// a given shape whatever the visible flag (nullopt: as the flag says).
-  QueuedKey wait_entry();
-  void put_text(std::string_view text);
-  struct CursorShape {
-    int start_line;
-    int stop_line;
-  };
-  void force_cursor(std::optional<CursorShape> shape);
-  void move_cursor_to(TextCursor position);
+  /// The active page's cursor.
   TextCursor cursor() const { return text_.active().cursor; }
 
   /// The view a host is shown now.
@@ -149,6 +142,22 @@ class Console {
   void present();
 
  private:
+  // For the line editor behind input_number (console/number_entry.cc)
+  // alone, which works below the rules the application is held to: the
+  // next queue entry (Ctrl+Break included), waiting for one; printing
+  // without the fit rule; the cursor anywhere, pending-wrap column
+  // included; the cursor shown with a given shape whatever the visible
+  // flag (nullopt: as the flag says).
+  friend class LineEditor;
+  QueuedKey wait_entry();
+  void put_text(std::string_view text);
+  struct CursorShape {
+    int start_line;
+    int stop_line;
+  };
+  void force_cursor(std::optional<CursorShape> shape);
+  void move_cursor_to(TextCursor position);
+
   void take_arrived_keys();
   /// Waits until `deadline`, queueing keys; with `stop_on_key`, returns
   /// early (true) at the first key press.

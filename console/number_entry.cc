@@ -85,14 +85,30 @@ Edit classify(const QueuedKey& entry) {
 /// Words are runs of anything but blanks.
 bool is_word_character(char c) { return c != ' '; }
 
+}  // namespace
+
+/// The one caller of the console's private line-editing hooks.
 class LineEditor {
  public:
+  /// Prints `prompt` without the fit rule, then reads keys until Enter;
+  /// leaves the console's cursor at the end of the line (the pending-wrap
+  /// column when the line ends in the last column). The cursor goes back to
+  /// the visible flag however the entry ends.
+  static std::string read_line(Console& console, std::string_view prompt) {
+    console.put_text(prompt);
+    LineEditor editor(console);
+    return editor.read();
+  }
+
+  ~LineEditor() { console_.force_cursor(std::nullopt); }
+  LineEditor(const LineEditor&) = delete;
+  LineEditor& operator=(const LineEditor&) = delete;
+
+ private:
   explicit LineEditor(Console& console)
       : console_(console), start_(console.cursor()), columns_(console.text().columns()) {}
 
-  /// Reads keys until Enter; leaves the console's cursor at the end of the
-  /// line (the pending-wrap column when the line ends in the last column).
-  std::string read_line() {
+  std::string read() {
     show_cursor_shape();
     for (;;) {
       place_cursor();
@@ -246,17 +262,7 @@ class LineEditor {
   bool inserting_ = false;
 };
 
-/// Gives the cursor back to the visible flag however the entry ends.
-class ForcedCursor {
- public:
-  explicit ForcedCursor(Console& console) : console_(console) {}
-  ~ForcedCursor() { console_.force_cursor(std::nullopt); }
-  ForcedCursor(const ForcedCursor&) = delete;
-  ForcedCursor& operator=(const ForcedCursor&) = delete;
-
- private:
-  Console& console_;
-};
+namespace {
 
 bool only_blanks(std::string_view rest) { return rest.find_first_not_of(" \t\n") == std::string_view::npos; }
 
@@ -280,12 +286,7 @@ std::optional<std::int16_t> convert(Console& console, const std::string& line) {
 
 std::int16_t input_number(Console& console, std::string_view prompt) {
   for (;;) {
-    console.put_text(prompt);
-    std::string line;
-    {
-      ForcedCursor forced(console);
-      line = LineEditor(console).read_line();
-    }
+    const std::string line = LineEditor::read_line(console, prompt);
     console.print_line("");
     if (auto value = convert(console, line)) return *value;
   }
