@@ -36,9 +36,6 @@ class Cp437Font {
   /// font is taken to be in PC order already.
   static std::optional<Cp437Font> from_psf(const PsfFont& font);
 
-  /// The Unicode equivalent of `code` as the PC shows it.
-  static char32_t unicode_of(std::uint8_t code);
-
   int height() const { return height_; }
   /// Row `row` (0 = top, below height()) of the glyph of `code`, bit 7 the
   /// leftmost pixel.

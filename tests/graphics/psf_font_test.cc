@@ -230,19 +230,6 @@ TEST(Cp437FontTest, MissingGlyphIsBlankWithoutAReplacement) {
   EXPECT_EQ(glyph_shown(*font, 'A'), 0);  // 'A' is the first glyph now
 }
 
-TEST(Cp437FontTest, PcCodesAndTheirUnicodeEquivalents) {
-  struct Case {
-    int code;
-    char32_t unicode;
-  } cases[] = {
-      {1, 0x263A},   {3, 0x2665},   {7, 0x2022},   {13, 0x266A},  {16, 0x25BA}, {17, 0x25C4},
-      {24, 0x2191},  {31, 0x25BC},  {'A', 'A'},    {'~', '~'},    {127, 0x2302}, {128, 0x00C7},
-      {176, 0x2591}, {196, 0x2500}, {219, 0x2588}, {224, 0x03B1}, {227, 0x03C0}, {254, 0x25A0},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(Cp437Font::unicode_of(static_cast<std::uint8_t>(c.code)), c.unicode) << c.code;
-}
-
 TEST(Cp437FontTest, SystemFonts) {
   EXPECT_FALSE(Cp437Font::load(12)) << "only 8 and 16 lines are looked for";
   for (int height : {8, 16}) {
