@@ -242,6 +242,26 @@ Step ss3_step(std::string_view bytes, std::size_t at, bool complete) {
   return drop_step(length);
 }
 
+/// A terminal's answer as a string (DCS, APC, OSC), arriving after the
+/// start-up wait: ESC P > or a digit, ESC _ G, ESC ] and a digit. Alt with
+/// P, _ or ] alone stays a key.
+bool starts_string(std::string_view bytes, std::size_t at) {
+  if (at + 2 >= bytes.size()) return false;
+  const char kind = bytes[at + 1];
+  const char first = bytes[at + 2];
+  const bool digit = first >= '0' && first <= '9';
+  return (kind == 'P' && (first == '>' || digit)) || (kind == '_' && first == 'G') || (kind == ']' && digit);
+}
+
+/// The whole string, up to ST (ESC \) or BEL, dropped.
+Step string_step(std::string_view bytes, std::size_t at, bool complete) {
+  for (std::size_t i = at + 2; i < bytes.size(); ++i) {
+    if (bytes[i] == '\a') return drop_step(i + 1 - at);
+    if (bytes[i] == kEsc && i + 1 < bytes.size() && bytes[i + 1] == '\\') return drop_step(i + 2 - at);
+  }
+  return complete ? drop_step(bytes.size() - at) : incomplete_step();
+}
+
 /// A character or control byte that does not start an escape sequence.
 Step plain_step(std::string_view bytes, std::size_t at, bool complete, bool utf8) {
   auto c = static_cast<unsigned char>(bytes[at]);
@@ -282,6 +302,8 @@ Step next_step(std::string_view bytes, std::size_t at, bool complete, bool utf8)
   if (next == '[') return csi_step(bytes, at, complete);
   if (next == 'O') return ss3_step(bytes, at, complete);
   if (next == kEsc) return key_step(1, Key::kEscape);
+  if (starts_string(bytes, at)) return string_step(bytes, at, complete);
+  if (!complete && at + 2 == bytes.size() && (next == 'P' || next == '_' || next == ']')) return incomplete_step();
   Step step = plain_step(bytes, at + 1, complete, utf8);
   if (step.kind == Step::kKey) step.key.modifiers |= kAltHeld;
   if (step.kind != Step::kIncomplete) step.length += 1;

@@ -30,7 +30,9 @@ struct DecodedInput {
 /// coming: ESC alone is the Esc key, ESC [ and ESC O are Alt with that
 /// character, and a sequence cut short is dropped. Sequences the decoder
 /// does not know (mouse and focus reports, terminal answers, F13 and up)
-/// are dropped whole. Characters beyond ASCII become Key::kGlyph with
+/// are dropped whole, and so are the string answers a terminal may send
+/// late (ESC P >, ESC P and a digit, ESC _ G, ESC ] and a digit, up to ST
+/// or BEL). Characters beyond ASCII become Key::kGlyph with
 /// their code-page-437 code, decoded as UTF-8 when `utf8` is true and as
 /// Latin-1 otherwise; characters the code page lacks are dropped.
 DecodedInput decode_input(std::string_view bytes, bool complete, bool utf8 = true);

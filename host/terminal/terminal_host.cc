@@ -21,8 +21,10 @@
 #include "host/terminal/cp437.h"
 #include "host/terminal/input_decoder.h"
 #include "host/terminal/signal_pipe.h"
+#include "host/terminal/terminal_answers.h"
+#include "host/terminal/terminal_description.h"
 #include "host/terminal/terminal_screen.h"
-#include "host/terminal/terminal_type.h"
+#include "host/terminal/terminfo.h"
 #include "host/terminal/tty.h"
 
 namespace kpg {
@@ -37,6 +39,10 @@ constexpr auto kSequenceGap = std::chrono::milliseconds(15);
 /// How long a terminal gets to carry out a resize request.
 constexpr auto kResizeWait = std::chrono::milliseconds(500);
 constexpr auto kResizePoll = std::chrono::milliseconds(50);
+/// How long a terminal that does not answer the start-up queries is waited
+/// for. Every terminal answers the device attributes, in a few milliseconds
+/// even over a network; one that has not by then never will.
+constexpr auto kAnswerWait = std::chrono::milliseconds(100);
 
 bool locale_is_utf8() {
   const char* codeset = nl_langinfo(CODESET);
@@ -76,7 +82,13 @@ class TerminalHost final : public Host {
   /// poll() on the input (unless `with_input` is false) and the signal
   /// pipe until `deadline` (none: no limit).
   Ready wait_ready(std::optional<Clock::time_point> deadline, bool with_input = true);
+  /// Sends the start-up queries and reads the answers, until the last one
+  /// or kAnswerWait; keys typed meanwhile are kept for the key decoder.
+  TerminalAnswers ask_terminal(bool graphics_query);
   void read_input();
+  /// Queues the keys in `unread_`; with `complete`, a sequence cut short
+  /// is ended there, else its start is kept for the bytes to come.
+  void decode_unread(bool complete);
   void queue(const KeyPress& key);
   void take_signals();
   void suspend();
@@ -87,8 +99,8 @@ class TerminalHost final : public Host {
   SignalPipe signals_;
   std::unique_ptr<TonePlayer> tones_;
   std::unique_ptr<TerminalScreen> screen_;
-  bool utf8_;
   TerminalSize found_size_;
+  TerminalDescription terminal_;
   bool resize_requested_ = false;
   std::deque<KeyPress> keys_;
   std::string unread_;  ///< bytes of a sequence not yet complete
@@ -97,14 +109,45 @@ class TerminalHost final : public Host {
   bool input_closed_ = false;
 };
 
-TerminalHost::TerminalHost(int input, int output)
-    : tty_(input, output), utf8_(locale_is_utf8()), found_size_(tty_.size()) {
-  if (!terminal_type_known(output)) throw std::runtime_error("the terminal type (TERM) is not known");
+TerminalHost::TerminalHost(int input, int output) : tty_(input, output), found_size_(tty_.size()) {
+  std::optional<Terminfo> terminfo = read_terminfo(output);
+  if (!terminfo) throw std::runtime_error("the terminal type (TERM) is not known");
   // Raw from the start, so that keys typed before the first screen are
-  // neither echoed nor held back for a line end.
+  // neither echoed nor held back for a line end, nor are the answers.
   tty_.enter_raw();
+  const std::vector<std::string> environment = process_environment();
+  const TerminalAnswers answers = ask_terminal(may_ask_graphics(environment));
+  terminal_ = describe_terminal(*terminfo, environment, locale_is_utf8(), answers, found_size_.columns,
+                                found_size_.rows, found_size_.pixel_width, found_size_.pixel_height);
   // After the signal handlers, so that the sound library leaves them alone.
   tones_ = TonePlayer::open();
+  if (!unread_.empty()) decode_unread(true);
+}
+
+TerminalAnswers TerminalHost::ask_terminal(bool graphics_query) {
+  TerminalAnswers answers;
+  tty_.write(startup_queries(graphics_query));
+  const auto give_up = Clock::now() + kAnswerWait;
+  std::string other;
+  std::string pending;
+  while (!answers.device_attributes && Clock::now() < give_up) {
+    Ready ready = wait_ready(give_up);
+    if (ready.signals) signals_caught_ |= signals_.drain();
+    if (!ready.input) continue;
+    char buffer[1024];
+    ssize_t count = read(tty_.input(), buffer, sizeof buffer);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) {
+      if (count == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) input_closed_ = true;
+      break;
+    }
+    pending.append(buffer, static_cast<std::size_t>(count));
+    pending.erase(0, read_answers(pending, false, answers, other));
+  }
+  // What is left is keys, or the start of one, for the decoder.
+  if (!answers.device_attributes) pending.erase(0, read_answers(pending, true, answers, other));
+  unread_ = other + pending;
+  return answers;
 }
 
 TerminalHost::~TerminalHost() {
@@ -120,7 +163,7 @@ Micros TerminalHost::now() { return std::chrono::duration_cast<Micros>(Clock::no
 
 void TerminalHost::present(const DisplayView& view) {
   if (!screen_) {
-    screen_ = std::make_unique<TerminalScreen>(tty_, utf8_);
+    screen_ = std::make_unique<TerminalScreen>(tty_, terminal_);
     set_emergency_leave(TerminalScreen::emergency_leave);
   }
   screen_->show(view);
@@ -143,7 +186,7 @@ void TerminalHost::teletype(std::string_view text) {
       case '\r': case '\n': case '\b': out.push_back(c); break;
       case '\a': break;  // the console rings the bell itself
       default:
-        if (utf8_) {
+        if (terminal_.utf8) {
           append_utf8(out, cp437_to_unicode(code));
         } else {
           out.push_back(cp437_to_ascii(code));
@@ -228,18 +271,20 @@ void TerminalHost::read_input() {
       return;
     }
     unread_.append(buffer, static_cast<std::size_t>(count));
-    DecodedInput decoded = decode_input(unread_, false, utf8_);
-    unread_.erase(0, decoded.used);
-    for (const KeyPress& key : decoded.keys) queue(key);
+    decode_unread(false);
     if (unread_.empty()) return;
     // The start of a sequence: its rest follows at once, or never.
     if (!wait_ready(Clock::now() + kSequenceGap).input) {
-      decoded = decode_input(unread_, true, utf8_);
-      unread_.clear();
-      for (const KeyPress& key : decoded.keys) queue(key);
+      decode_unread(true);
       return;
     }
   }
+}
+
+void TerminalHost::decode_unread(bool complete) {
+  DecodedInput decoded = decode_input(unread_, complete, terminal_.utf8);
+  unread_.erase(0, complete ? unread_.size() : decoded.used);
+  for (const KeyPress& key : decoded.keys) queue(key);
 }
 
 void TerminalHost::queue(const KeyPress& key) {

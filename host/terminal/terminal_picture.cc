@@ -1,8 +1,5 @@
 #include "host/terminal/terminal_picture.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -14,8 +11,6 @@
 #include "host/terminal/colours.h"
 #include "host/terminal/indexed_image.h"
 #include "host/terminal/picture_formats.h"
-
-extern char** environ;
 
 namespace kpg {
 namespace {
@@ -37,25 +32,6 @@ struct ChafaDeleter {
 };
 template <typename T>
 using ChafaPtr = std::unique_ptr<T, ChafaDeleter>;
-
-std::string_view environment_value(const std::vector<std::string>& environment,
-                                   std::string_view name) {
-  for (const std::string& entry : environment) {
-    std::string_view view = entry;
-    if (view.size() > name.size() && view.starts_with(name) && view[name.size()] == '=') {
-      return view.substr(name.size() + 1);
-    }
-  }
-  return {};
-}
-
-/// Neither tmux nor screen passes our pixel protocols through reliably, and
-/// chafa's database may still credit the outer terminal with them.
-bool inside_multiplexer(const std::vector<std::string>& environment) {
-  const std::string_view term = environment_value(environment, "TERM");
-  return !environment_value(environment, "TMUX").empty() || term.starts_with("tmux") ||
-         term.starts_with("screen");
-}
 
 /// The picture as RGBA for libchafa, 4 bytes a pixel, row by row.
 std::vector<std::uint8_t> to_rgba(const IndexedImage& image) {
@@ -213,57 +189,32 @@ CellBox fit_picture(int columns, int rows, int cell_width, int cell_height) {
   return box;
 }
 
-PictureSettings detect_picture_settings(const std::vector<std::string>& environment,
-                                        int terminfo_colours, bool utf8) {
-  std::vector<gchar*> envp;
-  envp.reserve(environment.size() + 1);
-  for (const std::string& entry : environment) envp.push_back(const_cast<gchar*>(entry.c_str()));
-  envp.push_back(nullptr);
-  ChafaPtr<ChafaTermInfo> info(chafa_term_db_detect(chafa_term_db_get_default(), envp.data()));
-  auto has = [&](ChafaTermSeq seq) { return chafa_term_info_have_seq(info.get(), seq) != FALSE; };
-
+PictureSettings picture_settings(const TerminalDescription& terminal) {
   PictureSettings settings;
-  settings.utf8 = utf8;
-  if (inside_multiplexer(environment)) {
-    settings.protocol = PictureProtocol::kSymbols;
-  } else if (has(CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1)) {
-    settings.protocol = PictureProtocol::kKitty;
-  } else if (has(CHAFA_TERM_SEQ_BEGIN_SIXELS)) {
-    settings.protocol = PictureProtocol::kSixel;
-  } else if (has(CHAFA_TERM_SEQ_BEGIN_ITERM2_IMAGE)) {
-    settings.protocol = PictureProtocol::kIterm;
+  switch (terminal.graphics) {
+    case GraphicsProtocol::kNone: settings.protocol = PictureProtocol::kSymbols; break;
+    case GraphicsProtocol::kSixel: settings.protocol = PictureProtocol::kSixel; break;
+    case GraphicsProtocol::kKitty: settings.protocol = PictureProtocol::kKitty; break;
+    case GraphicsProtocol::kIterm: settings.protocol = PictureProtocol::kIterm; break;
   }
-
-  if (has(CHAFA_TERM_SEQ_SET_COLOR_FGBG_DIRECT)) {
+  if (terminal.direct_colour && terminal.colours >= 256) {
     settings.colours = PictureColours::kTrueColour;
-  } else if (has(CHAFA_TERM_SEQ_SET_COLOR_FGBG_256)) {
+  } else if (terminal.colours >= 256) {
     settings.colours = PictureColours::k256;
-  } else if (has(CHAFA_TERM_SEQ_SET_COLOR_FGBG_16)) {
+  } else if (terminal.colours >= 16) {
     settings.colours = PictureColours::k16;
-  } else if (has(CHAFA_TERM_SEQ_SET_COLOR_FGBG_8)) {
+  } else if (terminal.colours >= 8) {
     settings.colours = PictureColours::k8;
   } else {
     settings.colours = PictureColours::kNone;
   }
-  // A description with fewer than 256 colours is believed over the
-  // database, which gives unknown terminals 256.
-  if (terminfo_colours > 0 && terminfo_colours < 256) {
-    const PictureColours most = terminfo_colours >= 16  ? PictureColours::k16
-                                : terminfo_colours >= 8 ? PictureColours::k8
-                                                        : PictureColours::kNone;
-    // The enumerators go from most colours to fewest.
-    settings.colours = std::max(settings.colours, most);
-  }
+  settings.cell_width = terminal.cell_width;
+  settings.cell_height = terminal.cell_height;
+  settings.utf8 = terminal.utf8;
   return settings;
 }
 
-TerminalPicture::TerminalPicture(int terminfo_colours, bool utf8) : ask_cell_size_(true) {
-  std::vector<std::string> environment;
-  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-    environment.emplace_back(*entry);
-  }
-  settings_ = detect_picture_settings(environment, terminfo_colours, utf8);
-}
+TerminalPicture::TerminalPicture(const TerminalDescription& terminal) : settings_(picture_settings(terminal)) {}
 
 TerminalPicture::TerminalPicture(const PictureSettings& settings) : settings_(settings) {}
 
@@ -272,13 +223,6 @@ std::string_view TerminalPicture::clear_sequence() const {
 }
 
 std::string TerminalPicture::render(const GraphicsScreen& screen, int columns, int rows) {
-  if (ask_cell_size_) {
-    winsize size{};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
-      settings_.cell_width = size.ws_xpixel / size.ws_col;
-      settings_.cell_height = size.ws_ypixel / size.ws_row;
-    }
-  }
   IndexedImage image = image_of(screen);
   const std::vector<SmallFeature> features = small_features(image);
   const PictureProtocol protocol = settings_.protocol;

@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/terminal/terminal_description.h"
+
 namespace kpg {
 
 class GraphicsScreen;
@@ -52,23 +54,15 @@ struct CellBox {
 /// twice as tall as wide.
 CellBox fit_picture(int columns, int rows, int cell_width, int cell_height);
 
-/// What the environment (NAME=value strings, as `environ`) says the terminal
-/// can show, through libchafa's terminal database: a pixel protocol where it
-/// knows one, except inside tmux or screen (TMUX set, TERM tmux* or screen*),
-/// which get symbols. `terminfo_colours` (the terminal description's colour
-/// count, 0 when unknown) lowers the colours below 256; 256 and more leave
-/// the database's choice, which may be true colour. The cell size stays 0;
-/// `utf8` is passed through.
-PictureSettings detect_picture_settings(const std::vector<std::string>& environment,
-                                        int terminfo_colours = 0, bool utf8 = true);
+/// How pictures go to the terminal `terminal` describes: its protocol, the
+/// colours it shows (24-bit only where it takes them and has 256 or more;
+/// else its count), its character set and its cell size.
+PictureSettings picture_settings(const TerminalDescription& terminal);
 
 class TerminalPicture {
  public:
-  /// Settings from this process's environment (and `terminfo_colours`, as
-  /// for detect_picture_settings); the cell size is read from standard
-  /// output (TIOCGWINSZ) at every render, where the terminal reports its
-  /// pixel size.
-  explicit TerminalPicture(int terminfo_colours = 0, bool utf8 = true);
+  /// Settings for the terminal described.
+  explicit TerminalPicture(const TerminalDescription& terminal);
   /// Fixed settings, for tests, benchmarks and a host that knows better.
   explicit TerminalPicture(const PictureSettings& settings);
 
@@ -88,7 +82,6 @@ class TerminalPicture {
 
  private:
   PictureSettings settings_;
-  bool ask_cell_size_ = false;
 };
 
 }  // namespace kpg

@@ -9,11 +9,9 @@
 #include <stdexcept>
 
 #include "host/terminal/cp437.h"
-
 #include "host/terminal/terminal_picture.h"
 
 namespace kpg {
-
 namespace {
 
 /// Scan lines of a character cell: the 8 x 8 font at 43 rows, 8 x 16 at 25.
@@ -25,7 +23,7 @@ std::string TerminalScreen::notice_text(int columns, int rows) {
   return "Please make the terminal at least " + std::to_string(columns) + " x " + std::to_string(rows);
 }
 
-TerminalScreen::TerminalScreen(const Tty& tty, bool utf8) : tty_(tty), utf8_(utf8) {
+TerminalScreen::TerminalScreen(const Tty& tty, const TerminalDescription& terminal) : tty_(tty), terminal_(terminal) {
   // ncurses writes through its own buffer to the descriptor under these;
   // copies of the descriptors, so that closing them leaves ours open.
   out_ = fdopen(dup(tty.output()), "w");
@@ -45,7 +43,7 @@ TerminalScreen::TerminalScreen(const Tty& tty, bool utf8) : tty_(tty), utf8_(utf
   scrollok(stdscr, FALSE);
   if (has_colors()) {
     start_color();
-    depth_ = colour_depth(COLORS);
+    depth_ = colour_depth(terminal_.colours);
     // ncurses puts the terminal back to pair 0 after every update. As the
     // terminal's own colours that costs two short sequences; as any other
     // colour (the guide's light grey on black, say) it costs a reset and
@@ -53,7 +51,9 @@ TerminalScreen::TerminalScreen(const Tty& tty, bool utf8) : tty_(tty), utf8_(utf
     use_default_colors();
   }
   wbkgdset(stdscr, static_cast<chtype>(style(0x07).attributes) | static_cast<chtype>(COLOR_PAIR(style(0x07).pair)));
-  size_ = {LINES, COLS};
+  size_ = tty.size();
+  size_.rows = LINES;
+  size_.columns = COLS;
 }
 
 TerminalScreen::~TerminalScreen() {
@@ -76,8 +76,18 @@ void TerminalScreen::beep() { ::beep(); }
 
 void TerminalScreen::resize(TerminalSize size) {
   if (size.rows > 0 && size.columns > 0 && !(size == size_)) {
-    resize_term(size.rows, size.columns);
+    if (size.rows != size_.rows || size.columns != size_.columns) resize_term(size.rows, size.columns);
     size_ = size;
+    // A new font size shows in the pixels per cell; the picture follows.
+    if (size.pixel_width > 0 && size.pixel_height > 0) {
+      const int width = size.pixel_width / size.columns;
+      const int height = size.pixel_height / size.rows;
+      if (width > 0 && height > 0 && (width != terminal_.cell_width || height != terminal_.cell_height)) {
+        terminal_.cell_width = width;
+        terminal_.cell_height = height;
+        picture_.reset();
+      }
+    }
   }
   draw(true);
 }
@@ -177,7 +187,7 @@ void TerminalScreen::draw_picture(bool full) {
     set_cursor({1, 1, false, 31, 31}, frame_.rows);
     update();
   }
-  if (!picture_) picture_ = std::make_unique<TerminalPicture>(COLORS, utf8_);
+  if (!picture_) picture_ = std::make_unique<TerminalPicture>(terminal_);
   int columns = std::min(size_.columns, text_columns_);
   int rows = std::min(size_.rows, text_rows_);
   tty_.write(picture_->render(*graphics_, columns, rows));
@@ -188,7 +198,7 @@ void TerminalScreen::draw_picture(bool full) {
 
 void TerminalScreen::put_cell(int row, int column, TextCell cell) {
   const Style& look = style(cell.attribute);
-  wchar_t text[2] = {static_cast<wchar_t>(utf8_ ? cp437_to_unicode(cell.character)
+  wchar_t text[2] = {static_cast<wchar_t>(terminal_.utf8 ? cp437_to_unicode(cell.character)
                                                 : static_cast<char32_t>(cp437_to_ascii(cell.character))),
                      L'\0'};
   cchar_t glyph;

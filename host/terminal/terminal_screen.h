@@ -24,6 +24,7 @@
 #include "console/host.h"
 #include "console/shown_screen.h"
 #include "host/terminal/colours.h"
+#include "host/terminal/terminal_description.h"
 #include "host/terminal/tty.h"
 
 // ncurses' SCREEN, without its macros.
@@ -35,10 +36,11 @@ class TerminalPicture;
 
 class TerminalScreen {
  public:
-  /// Starts full-screen mode on `tty` (which must outlive the screen):
-  /// colours, no echo, raw input, input left to the host. `utf8`: glyphs
-  /// through Unicode, else ASCII look-alikes.
-  TerminalScreen(const Tty& tty, bool utf8);
+  /// Starts full-screen mode on `tty` (which must outlive the screen) for
+  /// the terminal described: colours, no echo, raw input, input left to
+  /// the host; glyphs through Unicode on a UTF-8 terminal, else ASCII
+  /// look-alikes.
+  TerminalScreen(const Tty& tty, const TerminalDescription& terminal);
   /// Ends full-screen mode: the terminal's own screen and cursor are back.
   ~TerminalScreen();
   TerminalScreen(const TerminalScreen&) = delete;
@@ -55,8 +57,6 @@ class TerminalScreen {
   void leave();
   /// The terminal's bell.
   void beep();
-
-  ColourDepth depth() const { return depth_; }
 
   /// Ends full-screen mode from a std::terminate handler.
   static void emergency_leave();
@@ -85,7 +85,7 @@ class TerminalScreen {
   std::FILE* out_ = nullptr;
   std::FILE* in_ = nullptr;
   screen* screen_ = nullptr;
-  bool utf8_;
+  TerminalDescription terminal_;
   ColourDepth depth_ = ColourDepth::kNone;
   std::array<std::optional<Style>, 256> styles_{};
   std::map<std::pair<int, int>, short> pairs_;

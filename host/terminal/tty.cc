@@ -55,7 +55,7 @@ void Tty::restore() { tcsetattr(input_, TCSADRAIN, &found_); }
 TerminalSize Tty::size() const {
   winsize size{};
   if (ioctl(output_, TIOCGWINSZ, &size) != 0 || size.ws_row == 0) return {};
-  return {size.ws_row, size.ws_col};
+  return {size.ws_row, size.ws_col, size.ws_xpixel, size.ws_ypixel};
 }
 
 void Tty::write(std::string_view bytes) const {

@@ -14,6 +14,9 @@ namespace kpg {
 struct TerminalSize {
   int rows = 0;
   int columns = 0;
+  /// The text area in pixels, where the terminal reports it (else 0).
+  int pixel_width = 0;
+  int pixel_height = 0;
   friend bool operator==(const TerminalSize&, const TerminalSize&) = default;
   bool holds(int want_columns, int want_rows) const { return columns >= want_columns && rows >= want_rows; }
 };

@@ -23,6 +23,8 @@
 #include <thread>
 #include <vector>
 
+#include "host/terminal/terminal_answers.h"
+
 namespace kpg {
 namespace {
 
@@ -195,7 +197,7 @@ TEST_F(TerminalHostTest, PlainOutputUntilTheFirstPresent) {
     host->teletype("This program requires EGA or better.\r\n\x10\x03");
   }
   ASSERT_TRUE(terminal.wait_for("\u2665"));
-  EXPECT_EQ("\aThis program requires EGA or better.\r\n\u25BA\u2665", terminal.output());
+  EXPECT_EQ(startup_queries(true) + "\aThis program requires EGA or better.\r\n\u25BA\u2665", terminal.output());
   EXPECT_TRUE(same_modes(terminal.found(), terminal.modes()));
 }
 

@@ -53,43 +53,6 @@ TEST(FitPicture, LargestCentredFourByThreeBox) {
   }
 }
 
-// ---- What the environment says ----
-
-struct DetectCase {
-  std::vector<std::string> environment;
-  int terminfo_colours;
-  PictureProtocol protocol;
-  PictureColours colours;
-};
-
-// The pixel protocols and colour depths of known terminals come from
-// libchafa's own database; what is checked here is what we do with them.
-TEST(DetectPictureSettings, ProtocolAndColoursFromTheEnvironment) {
-  const DetectCase cases[] = {
-      {{"TERM=foot"}, 0, PictureProtocol::kSixel, PictureColours::k256},
-      {{"TERM=xterm-kitty"}, 0, PictureProtocol::kKitty, PictureColours::kTrueColour},
-      // Inside a multiplexer, symbols even where the outer terminal has pixels.
-      {{"TERM=foot", "TMUX=sock,1,0"}, 0, PictureProtocol::kSymbols, PictureColours::k256},
-      {{"TERM=xterm-kitty", "TMUX=sock,1,0"}, 0, PictureProtocol::kSymbols, PictureColours::kTrueColour},
-      {{"TERM=tmux-256color"}, 0, PictureProtocol::kSymbols, PictureColours::k256},
-      {{"TERM=screen-256color"}, 0, PictureProtocol::kSymbols, PictureColours::k256},
-      {{"TERM=linux"}, 0, PictureProtocol::kSymbols, PictureColours::k16},
-      // The description's count lowers the colours, never raises them.
-      {{"TERM=xterm-256color"}, 256, PictureProtocol::kSymbols, PictureColours::kTrueColour},
-      {{"TERM=xterm-256color"}, 88, PictureProtocol::kSymbols, PictureColours::k16},
-      {{"TERM=xterm-256color"}, 8, PictureProtocol::kSymbols, PictureColours::k8},
-      {{"TERM=xterm-256color"}, 2, PictureProtocol::kSymbols, PictureColours::kNone},
-      {{"TERM=linux"}, 256, PictureProtocol::kSymbols, PictureColours::k16},
-  };
-  for (const DetectCase& c : cases) {
-    const PictureSettings settings = detect_picture_settings(c.environment, c.terminfo_colours);
-    std::string name;
-    for (const std::string& entry : c.environment) name += entry + " ";
-    EXPECT_EQ(c.protocol, settings.protocol) << name << c.terminfo_colours;
-    EXPECT_EQ(c.colours, settings.colours) << name << c.terminfo_colours;
-  }
-}
-
 // ---- A terminal just good enough to read symbol output ----
 
 /// A colour as the bytes named it: the terminal's default, a pen of the

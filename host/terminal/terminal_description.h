@@ -1,0 +1,80 @@
+// What the terminal can do, described once at start and read by everything
+// that presents: the text colours and glyphs, the picture, the cursor and
+// the keys.
+//
+// Made from the terminfo entry of TERM, the locale, the environment (which
+// names a multiplexer, and hints at a pixel protocol through libchafa's
+// database of terminals) and the terminal's own answers to the start-up
+// queries. An answer is believed over a hint; the hints are what is left
+// when the terminal answers nothing. Nothing else in the host looks at TERM
+// or the environment.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/terminal/terminal_answers.h"
+#include "host/terminal/terminfo.h"
+
+namespace kpg {
+
+/// How pictures can be sent; kNone: as text symbols.
+enum class GraphicsProtocol { kNone, kSixel, kKitty, kIterm };
+
+/// A terminal multiplexer between the program and the terminal.
+enum class Multiplexer { kNone, kTmux, kScreen };
+
+struct TerminalDescription {
+  // ---- What the picture needs ----
+  GraphicsProtocol graphics = GraphicsProtocol::kNone;
+  /// Colours of the terminfo entry, which text is drawn in (0: none).
+  int colours = 0;
+  /// The terminal takes 24-bit colour sequences (terminfo, COLORTERM, or
+  /// libchafa's database), which a picture may use beyond `colours`.
+  bool direct_colour = false;
+  /// The locale's character set is UTF-8; else glyphs are ASCII.
+  bool utf8 = false;
+  /// One cell in pixels; 0 when unknown.
+  int cell_width = 0;
+  int cell_height = 0;
+  Multiplexer multiplexer = Multiplexer::kNone;
+
+  // ---- Keys and cursor ----
+  /// The kitty keyboard protocol is offered.
+  bool kitty_keyboard = false;
+  /// Sequences to write, empty where the terminal lacks them (terminfo's).
+  std::string keypad_on;
+  std::string keypad_off;
+  std::string cursor_block;
+  std::string cursor_underline;
+  std::string cursor_default;
+
+  // ---- For the debug log ----
+  /// The terminal answered the device attributes query.
+  bool answered = false;
+  /// Its name and version, where it gave them.
+  std::string version;
+};
+
+/// The multiplexer the environment (NAME=value strings) names: TMUX or TERM
+/// tmux*, STY or TERM screen*.
+Multiplexer multiplexer_of(const std::vector<std::string>& environment);
+
+/// Whether the kitty graphics query may be sent: not through screen (which
+/// takes it for its status line) nor to the Linux console (which prints
+/// it).
+bool may_ask_graphics(const std::vector<std::string>& environment);
+
+/// The description from its sources. `pixels_width` x `pixels_height` is
+/// the text area's size in pixels the tty reports (0 when it does not),
+/// `columns` x `rows` its size in cells. Inside a multiplexer pictures are
+/// symbols whatever is answered (neither passes pixel protocols through
+/// reliably).
+TerminalDescription describe_terminal(const Terminfo& terminfo, const std::vector<std::string>& environment,
+                                      bool utf8, const TerminalAnswers& answers, int columns, int rows,
+                                      int pixels_width = 0, int pixels_height = 0);
+
+/// This process's environment, as NAME=value strings.
+std::vector<std::string> process_environment();
+
+}  // namespace kpg

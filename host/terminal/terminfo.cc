@@ -1,0 +1,42 @@
+#include "host/terminal/terminfo.h"
+
+// term.h defines a macro for every capability name (columns, lines, bell,
+// ...); it stays in this file alone.
+#include <ncursesw/curses.h>
+#include <ncursesw/term.h>
+
+#include <algorithm>
+
+namespace kpg {
+namespace {
+
+std::string string_capability(const char* name) {
+  const char* value = tigetstr(name);
+  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
+  return value;
+}
+
+std::string with_parameter(const std::string& format, int parameter) {
+  if (format.empty()) return {};
+  const char* value = tiparm(format.c_str(), parameter);
+  return value ? value : "";
+}
+
+}  // namespace
+
+std::optional<Terminfo> read_terminfo(int output) {
+  int error = 0;
+  if (setupterm(nullptr, output, &error) != OK) return std::nullopt;
+  Terminfo entry;
+  entry.colours = std::max(tigetnum("colors"), 0);
+  entry.keypad_on = string_capability("smkx");
+  entry.keypad_off = string_capability("rmkx");
+  const std::string shape = string_capability("Ss");
+  entry.cursor_block = with_parameter(shape, 1);
+  entry.cursor_underline = with_parameter(shape, 3);
+  entry.cursor_default = with_parameter(shape, 0);
+  del_curterm(cur_term);
+  return entry;
+}
+
+}  // namespace kpg

@@ -1,0 +1,29 @@
+// What the terminfo database says about the terminal type in TERM.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace kpg {
+
+/// The capabilities the terminal host uses beyond what ncurses does for it.
+/// Strings are ready to write; empty where the entry lacks them.
+struct Terminfo {
+  /// Colours ("colors"; 0 when none, 2^24 for direct colour).
+  int colours = 0;
+  /// The keypad's application mode on and off ("smkx", "rmkx").
+  std::string keypad_on;
+  std::string keypad_off;
+  /// The cursor shape (the extended "Ss" with 1 blinking block, 3 blinking
+  /// underline, 0 the terminal's own shape); empty without "Ss".
+  std::string cursor_block;
+  std::string cursor_underline;
+  std::string cursor_default;
+};
+
+/// The entry of the terminal type in TERM, read without writing anything to
+/// `output`, so that a host can refuse to start before the terminal is
+/// touched; nullopt when there is none.
+std::optional<Terminfo> read_terminfo(int output);
+
+}  // namespace kpg

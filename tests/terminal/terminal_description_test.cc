@@ -1,0 +1,189 @@
+// The terminal's answers to the start-up queries and the description made
+// from them, terminfo and the environment.
+#include "host/terminal/terminal_description.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/terminal/terminal_answers.h"
+#include "host/terminal/terminal_picture.h"
+
+namespace kpg {
+namespace {
+
+// ---- The answers ----
+
+struct AnswerCase {
+  const char* name;
+  /// What the terminal sends, in the pieces it arrives in.
+  std::vector<std::string> pieces;
+  /// Whether the wait is over after the last piece (the device attributes
+  /// came, or the time ran out).
+  bool complete;
+  TerminalAnswers expected;
+  /// Bytes that are no answer, for the key decoder.
+  std::string other;
+};
+
+TerminalAnswers answered(bool sixel = false) {
+  TerminalAnswers answers;
+  answers.device_attributes = true;
+  answers.sixel = sixel;
+  return answers;
+}
+
+TEST(ReadAnswers, EachAnswerTakenAndNothingElse) {
+  TerminalAnswers kitty = answered();
+  kitty.kitty_graphics = true;
+  kitty.kitty_keyboard = true;
+  kitty.version = "kitty(0.26.5)";
+  kitty.cell_width = 10;
+  kitty.cell_height = 21;
+  kitty.area_width = 800;
+  kitty.area_height = 525;
+  TerminalAnswers sized;
+  sized.cell_width = 9;
+  sized.cell_height = 18;
+  TerminalAnswers keyboard_only;
+  keyboard_only.kitty_keyboard = true;
+  const TerminalAnswers nothing;
+  const TerminalAnswers failed_graphics = answered();
+  const std::string kitty_answers =
+      "\x1b_Gi=31;OK\x1b\\" "\x1b[?0u" "\x1bP>|kitty(0.26.5)\x1b\\" "\x1b[6;21;10t" "\x1b[4;525;800t" "\x1b[?62;c";
+  const AnswerCase cases[] = {
+      {"silent", {}, true, nothing, ""},
+      {"attributes only", {"\x1b[?1;2c"}, true, answered(), ""},
+      {"sixel among the attributes", {"\x1b[?63;1;2;4;6;9;15;16;22;28c"}, true, answered(true), ""},
+      {"attribute 4 only as a number, not a digit", {"\x1b[?64;14;44c"}, true, answered(), ""},
+      {"everything", {kitty_answers}, true, kitty, ""},
+      {"everything, a byte at a time", {}, true, kitty, ""},
+      {"part: no attributes, the wait ran out", {"\x1b[6;18;9t"}, true, sized, ""},
+      {"graphics refused", {"\x1b_Gi=31;ENOTSUPPORTED:no\x1b\\\x1b[?62c"}, true, failed_graphics, ""},
+      {"keys typed before the answers", {"ab\x1b[A", "\x1b[?62c"}, true, answered(), "ab\x1b[A"},
+      {"keys after the attributes are not looked at", {"\x1b[?62cxy"}, true, answered(), ""},
+      {"a late answer cut short", {"\x1b[?5"}, false, nothing, ""},
+      {"cut short when the wait ran out", {"\x1b[?5"}, true, nothing, "\x1b[?5"},
+      {"an unfinished string answer", {"\x1b_Gi=31;O"}, false, nothing, ""},
+      {"garbage", {"\x1b[\x01zz\x1b]11;rgb:0/0/0\a", "\x1b[?u"}, true, keyboard_only, "\x1b[\x01zz"},
+      {"Esc typed alone", {"\x1b"}, true, nothing, "\x1b"},
+  };
+  for (const AnswerCase& c : cases) {
+    std::vector<std::string> pieces = c.pieces;
+    if (std::string(c.name) == "everything, a byte at a time")
+      for (char byte : kitty_answers) pieces.emplace_back(1, byte);
+    TerminalAnswers answers;
+    std::string other;
+    std::string pending;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      pending += pieces[i];
+      const bool last = i + 1 == pieces.size();
+      pending.erase(0, read_answers(pending, last && c.complete, answers, other));
+    }
+    EXPECT_EQ(c.expected, answers) << c.name;
+    EXPECT_EQ(c.other, other) << c.name;
+    if (std::string(c.name) == "keys after the attributes are not looked at") {
+      EXPECT_EQ("xy", pending);
+    }
+  }
+}
+
+TEST(StartupQueries, TheAttributesAskedLast) {
+  for (bool graphics : {false, true}) {
+    const std::string queries = startup_queries(graphics);
+    EXPECT_TRUE(queries.ends_with("\x1b[c"));
+    EXPECT_EQ(graphics, queries.find("\x1b_G") != std::string::npos);
+  }
+}
+
+// ---- The description ----
+
+struct DescribeCase {
+  std::vector<std::string> environment;
+  int terminfo_colours;
+  TerminalAnswers answers;
+  GraphicsProtocol graphics;
+  PictureColours colours;
+};
+
+TEST(DescribeTerminal, AnswersBeforeHintsAndTheMultiplexerAboveBoth) {
+  TerminalAnswers kitty = answered();
+  kitty.kitty_graphics = true;
+  const TerminalAnswers silent;
+  TerminalAnswers late_kitty;  // its attributes never came
+  late_kitty.kitty_graphics = true;
+  const DescribeCase cases[] = {
+      // Silent terminals: the hints of libchafa's database.
+      {{"TERM=foot"}, 256, silent, GraphicsProtocol::kSixel, PictureColours::k256},
+      {{"TERM=xterm-kitty"}, 256, silent, GraphicsProtocol::kKitty, PictureColours::kTrueColour},
+      {{"TERM=xterm-256color"}, 256, silent, GraphicsProtocol::kNone, PictureColours::kTrueColour},
+      // An answer beats the hints both ways.
+      {{"TERM=xterm-256color"}, 256, answered(true), GraphicsProtocol::kSixel, PictureColours::kTrueColour},
+      {{"TERM=foot"}, 256, answered(), GraphicsProtocol::kNone, PictureColours::k256},
+      {{"TERM=xterm-256color"}, 256, kitty, GraphicsProtocol::kKitty, PictureColours::kTrueColour},
+      {{"TERM=xterm-256color"}, 256, late_kitty, GraphicsProtocol::kKitty, PictureColours::kTrueColour},
+      // Inside a multiplexer, symbols whatever is said.
+      {{"TERM=xterm-kitty", "TMUX=sock,1,0"}, 256, kitty, GraphicsProtocol::kNone, PictureColours::kTrueColour},
+      {{"TERM=tmux-256color"}, 256, answered(true), GraphicsProtocol::kNone, PictureColours::k256},
+      {{"TERM=screen", "STY=1.pts"}, 8, silent, GraphicsProtocol::kNone, PictureColours::k8},
+      // The colours are terminfo's; 24-bit only on top of 256.
+      {{"TERM=vt100"}, 0, silent, GraphicsProtocol::kNone, PictureColours::kNone},
+      {{"TERM=xterm-256color"}, 88, silent, GraphicsProtocol::kNone, PictureColours::k16},
+      {{"TERM=xterm-256color"}, 8, silent, GraphicsProtocol::kNone, PictureColours::k8},
+      {{"TERM=linux"}, 8, silent, GraphicsProtocol::kNone, PictureColours::k8},
+      {{"TERM=xterm-256color", "COLORTERM=truecolor"}, 256, silent, GraphicsProtocol::kNone, PictureColours::kTrueColour},
+      {{"TERM=foot", "COLORTERM=24bit"}, 256, answered(true), GraphicsProtocol::kSixel, PictureColours::kTrueColour},
+  };
+  for (const DescribeCase& c : cases) {
+    Terminfo terminfo;
+    terminfo.colours = c.terminfo_colours;
+    const TerminalDescription terminal = describe_terminal(terminfo, c.environment, true, c.answers, 80, 25);
+    std::string name;
+    for (const std::string& entry : c.environment) name += entry + " ";
+    name += std::to_string(c.terminfo_colours);
+    EXPECT_EQ(c.graphics, terminal.graphics) << name;
+    EXPECT_EQ(c.colours, picture_settings(terminal).colours) << name;
+  }
+}
+
+TEST(DescribeTerminal, TheCellSizeFromTheAnswerElseTheAreaElseTheTty) {
+  struct Case {
+    int cell_width, cell_height, area_width, area_height, tty_width, tty_height;
+    int expected_width, expected_height;
+  };
+  const Case cases[] = {
+      {10, 20, 0, 0, 0, 0, 10, 20},
+      {10, 20, 900, 500, 720, 400, 10, 20},
+      {0, 0, 880, 500, 720, 400, 11, 20},
+      {0, 0, 0, 0, 720, 400, 9, 16},
+      {0, 0, 0, 0, 0, 0, 0, 0},
+      {0, 0, 40, 500, 0, 0, 0, 0},  // narrower than a pixel a cell: unknown
+  };
+  for (const Case& c : cases) {
+    TerminalAnswers answers;
+    answers.cell_width = c.cell_width;
+    answers.cell_height = c.cell_height;
+    answers.area_width = c.area_width;
+    answers.area_height = c.area_height;
+    const TerminalDescription terminal =
+        describe_terminal({}, {"TERM=xterm"}, true, answers, 80, 25, c.tty_width, c.tty_height);
+    EXPECT_EQ(c.expected_width, terminal.cell_width) << c.cell_width << " " << c.area_width << " " << c.tty_width;
+    EXPECT_EQ(c.expected_height, terminal.cell_height) << c.cell_width << " " << c.area_width << " " << c.tty_width;
+  }
+}
+
+TEST(DescribeTerminal, MultiplexerAndTheQueriesItTakes) {
+  EXPECT_EQ(Multiplexer::kNone, multiplexer_of({"TERM=xterm-256color"}));
+  EXPECT_EQ(Multiplexer::kTmux, multiplexer_of({"TERM=xterm-256color", "TMUX=/tmp/s,1,0"}));
+  EXPECT_EQ(Multiplexer::kTmux, multiplexer_of({"TERM=tmux-256color"}));
+  EXPECT_EQ(Multiplexer::kScreen, multiplexer_of({"TERM=screen.xterm-256color"}));
+  EXPECT_EQ(Multiplexer::kScreen, multiplexer_of({"TERM=xterm", "STY=12.pts-1.host"}));
+  EXPECT_TRUE(may_ask_graphics({"TERM=xterm-256color"}));
+  EXPECT_TRUE(may_ask_graphics({"TERM=tmux-256color"}));
+  EXPECT_FALSE(may_ask_graphics({"TERM=screen-256color"}));
+  EXPECT_FALSE(may_ask_graphics({"TERM=linux"}));
+}
+
+}  // namespace
+}  // namespace kpg
