@@ -35,21 +35,6 @@ std::optional<int> glyph_with_alternatives(const PsfFont& font, char32_t wanted)
   return std::nullopt;
 }
 
-// Where the console font packages install their fonts, and the fonts of
-// each height in the order we prefer them: the VGA-style ones first, and of
-// those the ones with the most of the PC's symbols.
-constexpr std::array<std::string_view, 3> kFontFolders = {
-    "/usr/share/consolefonts",
-    "/usr/share/kbd/consolefonts",
-    "/usr/lib/kbd/consolefonts",
-};
-constexpr std::array<std::string_view, 5> kEightLineFonts = {
-    "Uni2-VGA8.psf.gz", "Uni1-VGA8.psf.gz", "FullGreek-VGA8.psf.gz", "Lat2-VGA8.psf.gz", "Lat15-VGA8.psf.gz",
-};
-constexpr std::array<std::string_view, 5> kSixteenLineFonts = {
-    "default8x16.psfu.gz", "default8x16.psf.gz", "Uni2-VGA16.psf.gz", "Uni1-VGA16.psf.gz", "Lat15-VGA16.psf.gz",
-};
-
 }  // namespace
 
 Cp437Font::Cp437Font(int height, std::vector<std::uint8_t> rows)
@@ -76,28 +61,6 @@ std::optional<Cp437Font> Cp437Font::from_psf(const PsfFont& font) {
       rows[static_cast<std::size_t>(code * height + y)] = font.row(*glyph, y)[0];
   }
   return Cp437Font(height, std::move(rows));
-}
-
-std::optional<Cp437Font> Cp437Font::load_file(const std::filesystem::path& path) {
-  std::optional<PsfFont> font = PsfFont::read_file(path);
-  if (!font) return std::nullopt;
-  return from_psf(*font);
-}
-
-std::optional<Cp437Font> Cp437Font::load(int height) {
-  std::span<const std::string_view> names;
-  if (height == 8) names = kEightLineFonts;
-  else if (height == 16) names = kSixteenLineFonts;
-  else return std::nullopt;
-  for (std::string_view name : names) {
-    for (std::string_view folder : kFontFolders) {
-      std::error_code error;
-      const std::filesystem::path path = std::filesystem::path(folder) / name;
-      if (!std::filesystem::is_regular_file(path, error)) continue;
-      if (auto font = load_file(path); font && font->height() == height) return font;
-    }
-  }
-  return std::nullopt;
 }
 
 }  // namespace kpg

@@ -1,15 +1,10 @@
 #include "graphics/psf_font.h"
 
-#include <zlib.h>
-
 #include <cstddef>
 
 namespace kpg {
 namespace {
 
-// No console font comes near this; it only stops a corrupt or hostile
-// archive from filling the memory.
-constexpr std::size_t kMaxFileBytes = 8u << 20;
 constexpr int kMaxGlyphs = 1 << 16;
 constexpr int kMaxSide = 64;
 
@@ -48,31 +43,6 @@ std::optional<char32_t> next_utf8(std::span<const std::uint8_t> bytes, std::size
 }
 
 }  // namespace
-
-std::optional<PsfFont> PsfFont::read_file(const std::filesystem::path& path) {
-  // gzread passes an uncompressed file through unchanged.
-  gzFile file = gzopen(path.c_str(), "rb");
-  if (file == nullptr) return std::nullopt;
-  std::vector<std::uint8_t> bytes;
-  std::uint8_t chunk[16384];
-  bool ok = true;
-  for (;;) {
-    const int got = gzread(file, chunk, sizeof chunk);
-    if (got < 0) {
-      ok = false;
-      break;
-    }
-    if (got == 0) break;
-    bytes.insert(bytes.end(), chunk, chunk + got);
-    if (bytes.size() > kMaxFileBytes) {
-      ok = false;
-      break;
-    }
-  }
-  gzclose(file);
-  if (!ok) return std::nullopt;
-  return parse(bytes);
-}
 
 std::optional<PsfFont> PsfFont::parse(std::span<const std::uint8_t> bytes) {
   if (bytes.size() >= 4 && bytes[0] == 0x72 && bytes[1] == 0xB5 && bytes[2] == 0x4A && bytes[3] == 0x86)

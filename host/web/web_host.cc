@@ -1,0 +1,179 @@
+#include "host/web/web_host.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "console/console.h"
+#include "host/web/screen_text.h"
+
+// The page's side, in page.js (guidePage). Pointers are into the module's
+// memory; strings are UTF-8.
+EM_JS(void, page_paint, (int width, int height, const std::uint8_t* rgba, int x, int y, int w, int h),
+      { guidePage.paint(width, height, rgba, x, y, w, h); });
+EM_JS(void, page_set_text, (const char* text, const char* pointed),
+      { guidePage.setText(UTF8ToString(text), UTF8ToString(pointed)); });
+EM_JS(int, page_take_key, (char* code, int code_size, char* key, int key_size),
+      { return guidePage.takeKey(code, code_size, key, key_size); });
+EM_ASYNC_JS(void, page_wait_input, (double milliseconds), { await guidePage.waitInput(milliseconds); });
+EM_JS(void, page_tone, (int frequency, double start_seconds, double length_seconds),
+      { guidePage.tone(frequency, start_seconds, length_seconds); });
+EM_JS(void, page_stop_tone, (double at_seconds), { guidePage.stopTone(at_seconds); });
+
+namespace kpg {
+namespace {
+
+constexpr int kTeletypeColumns = 80;
+constexpr int kTeletypeRows = 25;
+
+// What page.js sets in the flags it returns with a key.
+enum KeyFlag : int {
+  kKeyTaken = 1, kShift = 2, kCtrl = 4, kAlt = 8, kCapsLock = 16, kNumLock = 32, kRepeat = 64,
+};
+
+Cp437Font bundled_font(int height) {
+  std::optional<Cp437Font> font = Cp437Font::load(height);
+  if (!font) throw std::runtime_error("the page has no glyphs");
+  return std::move(*font);
+}
+
+ShownScreen blank_screen() {
+  ShownScreen screen;
+  screen.cells.assign(kTeletypeColumns * kTeletypeRows, TextCell{});
+  return screen;
+}
+
+double seconds(Micros time) { return static_cast<double>(time.count()) / 1e6; }
+
+}  // namespace
+
+WebHost::WebHost()
+    : glyphs16_(bundled_font(16)),
+      glyphs8_(bundled_font(8)),
+      renderer_(glyphs16_, glyphs8_),
+      teletype_cells_(kTeletypeColumns * kTeletypeRows, TextCell{}) {
+  show(blank_screen());
+}
+
+Micros WebHost::now() {
+  // The page's clock, in milliseconds since the page was opened.
+  return Micros(static_cast<std::int64_t>(emscripten_get_now() * 1000.0));
+}
+
+void WebHost::start_tone(int frequency_hz, Micros length) { page_tone(frequency_hz, seconds(now()), seconds(length)); }
+
+void WebHost::stop_tone() { page_stop_tone(seconds(now())); }
+
+void WebHost::bell() { start_tone(400, tone_units_to_micros(tone_units(2))); }
+
+// --- Showing ---------------------------------------------------------------
+
+void WebHost::present(const DisplayView& view) {
+  if (showing_console_ && view.generation == shown_.generation) return;
+  showing_console_ = true;
+  show(ShownScreen::from(view));
+}
+
+void WebHost::teletype(std::string_view text) {
+  auto next_row = [&] {
+    if (teletype_row_ < kTeletypeRows) {
+      ++teletype_row_;
+      return;
+    }
+    std::copy(teletype_cells_.begin() + kTeletypeColumns, teletype_cells_.end(), teletype_cells_.begin());
+    std::fill(teletype_cells_.end() - kTeletypeColumns, teletype_cells_.end(), TextCell{});
+  };
+  for (char c : text) {
+    switch (c) {
+      case '\r': teletype_column_ = 1; break;
+      case '\n': next_row(); break;
+      case '\a': bell(); break;
+      case '\b': teletype_column_ = std::max(1, teletype_column_ - 1); break;
+      default:
+        if (teletype_column_ > kTeletypeColumns) {
+          teletype_column_ = 1;
+          next_row();
+        }
+        teletype_cells_[static_cast<std::size_t>((teletype_row_ - 1) * kTeletypeColumns + teletype_column_ - 1)] =
+            TextCell{static_cast<std::uint8_t>(c), 0x07};
+        ++teletype_column_;
+    }
+  }
+  ShownScreen screen;
+  screen.cells = teletype_cells_;
+  screen.cursor.row = teletype_row_;
+  screen.cursor.column = std::min(teletype_column_, kTeletypeColumns);
+  showing_console_ = false;
+  show(std::move(screen));
+}
+
+void WebHost::show(ShownScreen screen) {
+  shown_ = std::move(screen);
+  cursor_blinks_ = shown_.mode == 0 && shown_.cursor.visible &&
+                   cursor_lines(shown_.cursor.start_line, shown_.cursor.stop_line,
+                                text_geometry(shown_.columns, shown_.rows).cell_height)
+                       .has_value();
+  characters_blink_ = shown_.has_blinking_characters();
+  draw();
+  const std::string text = screen_text(shown_);
+  const std::string pointed = pointed_text(shown_);
+  page_set_text(text.c_str(), pointed.c_str());
+}
+
+void WebHost::draw() {
+  phase_ = blink_phase(now());
+  const PixelRect changed = renderer_.render(shown_, phase_);
+  const ScreenImage& image = renderer_.image();
+  if (changed.empty()) return;
+  rgba_.resize(static_cast<std::size_t>(image.width() * image.height() * 4));
+  for (int y = changed.y; y < changed.y + changed.height; ++y) {
+    const std::span<const std::uint32_t> row = image.row(y);
+    std::uint8_t* out = rgba_.data() + static_cast<std::size_t>((y * image.width() + changed.x) * 4);
+    for (int x = changed.x; x < changed.x + changed.width; ++x) {
+      const Rgb8 c = unpack_rgb(row[static_cast<std::size_t>(x)]);
+      *out++ = c.red;
+      *out++ = c.green;
+      *out++ = c.blue;
+      *out++ = 0xFF;
+    }
+  }
+  page_paint(image.width(), image.height(), rgba_.data(), changed.x, changed.y, changed.width, changed.height);
+}
+
+std::optional<Micros> WebHost::next_blink_redraw(Micros at) const {
+  if (cursor_blinks_) return next_blink_change(at, true);
+  if (characters_blink_) return next_blink_change(at, false);
+  return std::nullopt;
+}
+
+// --- Waiting ---------------------------------------------------------------
+
+HostEvent WebHost::wait_event(std::optional<Micros> deadline) {
+  for (;;) {
+    char code[32];
+    char key[32];
+    while (pending_.empty()) {
+      const int flags = page_take_key(code, sizeof code, key, sizeof key);
+      if (!(flags & kKeyTaken)) break;
+      BrowserKey event{code, key, (flags & kShift) != 0, (flags & kCtrl) != 0, (flags & kAlt) != 0,
+                       (flags & kCapsLock) != 0, (flags & kNumLock) != 0, (flags & kRepeat) != 0};
+      pending_ = keyboard_.presses_for(event);
+    }
+    if (!pending_.empty()) {
+      const KeyPress press = pending_.front();
+      pending_.erase(pending_.begin());
+      return HostEvent{HostEvent::kKey, press, 0};
+    }
+    const Micros at = now();
+    if (blink_phase(at) != phase_ && (cursor_blinks_ || characters_blink_)) draw();
+    if (deadline && at >= *deadline) return HostEvent{};
+    std::optional<Micros> wake = deadline;
+    if (auto blink = next_blink_redraw(at)) wake = wake ? std::min(*wake, *blink) : *blink;
+    // Rounded up, so the wait never ends just short of the moment.
+    page_wait_input(wake ? std::ceil(static_cast<double>((*wake - at).count()) / 1000.0) : -1.0);
+  }
+}
+
+}  // namespace kpg

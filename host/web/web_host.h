@@ -1,0 +1,70 @@
+// The host that presents the console in a web page, compiled to
+// WebAssembly.
+//
+// The page's script (page.js) owns the browser's side: the canvas, the key
+// events, the audio context and the screen-reader text. This host draws
+// the adapter's picture with the window's renderer, hands its pixels to
+// the canvas, turns key events into presses, and waits by giving control
+// back to the browser (Asyncify) until a key arrives, the caller's
+// deadline passes or the next blink change is due, so a waiting page costs
+// nothing beyond the blink.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/host.h"
+#include "graphics/cp437_font.h"
+#include "host/web/web_keys.h"
+#include "host/window/blink.h"
+#include "host/window/screen_renderer.h"
+#include "console/shown_screen.h"
+
+namespace kpg {
+
+class WebHost : public Host {
+ public:
+  /// Uses the glyphs bundled with the page.
+  WebHost();
+
+  Micros now() override;
+  /// Key presses or the deadline; a page is never closed from inside, so
+  /// there is no kQuit.
+  HostEvent wait_event(std::optional<Micros> deadline) override;
+  void present(const DisplayView& view) override;
+  bool can_show_text(int, int) override { return true; }
+  void start_tone(int frequency_hz, Micros length) override;
+  void stop_tone() override;
+  /// The 400 Hz beep of 66 tone units (about 113 ms).
+  void bell() override;
+  /// Shown at 80 x 25 from the top-left until the program's own screens
+  /// replace it.
+  void teletype(std::string_view text) override;
+
+ private:
+  void show(ShownScreen screen);
+  /// Renders at the present blink phase and sends what changed to the canvas.
+  void draw();
+  std::optional<Micros> next_blink_redraw(Micros at) const;
+
+  Cp437Font glyphs16_;
+  Cp437Font glyphs8_;
+  ScreenRenderer renderer_;
+  ShownScreen shown_;
+  bool showing_console_ = false;
+  bool cursor_blinks_ = false;
+  bool characters_blink_ = false;
+  BlinkPhase phase_;
+  std::vector<std::uint8_t> rgba_;  ///< the picture as the canvas takes it
+  BrowserKeyboard keyboard_;
+  std::vector<KeyPress> pending_;   ///< presses of one event not yet handed out
+  std::string announced_;
+  std::vector<TextCell> teletype_cells_;
+  int teletype_row_ = 1;
+  int teletype_column_ = 1;
+};
+
+}  // namespace kpg

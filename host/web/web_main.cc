@@ -1,0 +1,19 @@
+// The page's entry: the guide on the web host, with the data files that
+// page.js fetched from the page's folder into /data before the start.
+#include <emscripten.h>
+
+#include "app/guide.h"
+#include "host/web/web_host.h"
+
+EM_JS(void, page_ended, (int status, const char* message), { guidePage.ended(status, UTF8ToString(message)); });
+
+int main() {
+  kpg::ProgramEnd end;
+  {
+    kpg::WebHost host;
+    kpg::Console console(host, "/data");
+    end = kpg::run_program(console);
+  }
+  page_ended(end.status, end.message.c_str());
+  return end.status;
+}

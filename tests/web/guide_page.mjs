@@ -1,0 +1,48 @@
+// What the browser tests and the benchmark share: a static server on the
+// loopback for a folder holding the page, and the system's chromium driven
+// by playwright-core.
+import {execFileSync} from 'node:child_process';
+import {createReadStream, existsSync, statSync} from 'node:fs';
+import {createServer} from 'node:http';
+import {extname, join, normalize} from 'node:path';
+import {chromium} from 'playwright-core';
+
+const kTypes = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm'};
+
+/// Serves `folder` on 127.0.0.1 at a free port; resolves to {url, close}.
+export function serve(folder) {
+  const server = createServer((request, response) => {
+    const path = normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname));
+    const file = join(folder, path === '/' ? 'index.html' : path);
+    if (!file.startsWith(folder) || !existsSync(file) || !statSync(file).isFile()) {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, {'Content-Type': kTypes[extname(file)] || 'application/octet-stream'});
+    createReadStream(file).pipe(response);
+  });
+  return new Promise((resolve) => {
+    server.listen(0, '127.0.0.1', () => {
+      resolve({url: `http://127.0.0.1:${server.address().port}/`, close: () => new Promise((r) => server.close(r))});
+    });
+  });
+}
+
+/// The chromium on PATH (Debian's), headless, without the services that
+/// would reach the network.
+export function launch() {
+  const executablePath = execFileSync('sh', ['-c', 'command -v chromium'], {encoding: 'utf8'}).trim();
+  return chromium.launch({
+    executablePath,
+    headless: true,
+    args: ['--disable-gpu', '--no-first-run', '--disable-background-networking',
+           '--disable-component-update', '--disable-sync'],
+    chromiumSandbox: process.getuid() !== 0,
+  });
+}
+
+/// The page's screen-reader text once it contains `wanted`.
+export async function waitForText(page, wanted, timeout = 10000) {
+  await page.waitForFunction((w) => document.getElementById('screen-text').textContent.includes(w), wanted, {timeout});
+  return page.evaluate(() => document.getElementById('screen-text').textContent);
+}
