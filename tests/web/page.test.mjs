@@ -1,0 +1,322 @@
+// The guide's web page in a real browser (the system's chromium, headless):
+// what the canvas shows, the keys, the map, the search, the end, a missing
+// park file, the tones and the screen-reader text.
+import assert from 'node:assert/strict';
+import {mkdtempSync, readFileSync, rmSync, symlinkSync} from 'node:fs';
+import {tmpdir} from 'node:os';
+import {dirname, join, resolve} from 'node:path';
+import {after, before, describe, test} from 'node:test';
+import {fileURLToPath} from 'node:url';
+
+import {launch, serve, waitForText} from './guide_page.mjs';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const site = process.env.KPG_WEB_SITE || resolve(here, '../../build-web/site');
+
+// --- What the page should show, from the build's own inputs ---------------
+
+// The glyphs the page was built with: the console fonts as converted for it.
+function bundledGlyphs(name) {
+  const source = readFileSync(resolve(site, '../bundled_glyphs.cc'), 'utf8');
+  const body = source.slice(source.indexOf(name)).split('{')[1].split('}')[0];
+  return body.split(',').map((s) => s.trim()).filter((s) => s !== '').map(Number);
+}
+const glyphs16 = bundledGlyphs('kGlyphs16');
+const glyphs8 = bundledGlyphs('kGlyphs8');
+
+// The parks of the bundled file: name, services and map place.
+function parks() {
+  const lines = readFileSync(join(site, 'KSTVPARK.DAT'), 'latin1').split(/\r?\n/);
+  const list = [];
+  for (let i = 0; lines[i] !== '{{END}}'; i += 3) {
+    const [x, y] = lines[i + 2].split(',').map(Number);
+    list.push({name: lines[i].replace(/^"(.*)"$/, '$1'), services: Number(lines[i + 1].split(',')[1]), x, y});
+  }
+  return list;
+}
+
+// A tone's length as the console computes it from clock ticks, in seconds.
+function toneSeconds(ticks) {
+  const rounded = Math.round(ticks * 22);
+  const halfEven = Math.abs(ticks * 22 - Math.trunc(ticks * 22)) === 0.5 && rounded % 2 ? rounded - 1 : rounded;
+  const units = Math.min(Math.min(halfEven, 65535) + Math.floor(Math.min(halfEven, 65535) / 2), 65535);
+  return Math.floor((units * 2048000000) / 1193182) / 1e6;
+}
+
+// --- Reading the page --------------------------------------------------------
+
+async function canvasPixels(page) {
+  return page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    let packed = '';
+    for (let i = 0; i < data.length; i += 4) packed += String.fromCharCode(data[i], data[i + 1], data[i + 2]);
+    return {width: canvas.width, height: canvas.height, rgb: packed};
+  });
+}
+
+function pixel(picture, x, y) {
+  const at = (y * picture.width + x) * 3;
+  return (picture.rgb.charCodeAt(at) << 16) | (picture.rgb.charCodeAt(at + 1) << 8) | picture.rgb.charCodeAt(at + 2);
+}
+
+// The text screen's geometry from the canvas's size (25 rows of 9 x 16
+// cells, or 43 rows of 8 x 8).
+function geometry(picture) {
+  return picture.width === 720 ? {dot: 9, height: 16, glyphs: glyphs16} : {dot: 8, height: 8, glyphs: glyphs8};
+}
+
+// The rows of glyph dots a cell shows (bit 7 the leftmost), with the cell's
+// background taken from its ninth dot (or its last, in 8-dot cells).
+function cellBits(picture, row, column) {
+  const g = geometry(picture);
+  const x0 = column * g.dot, y0 = row * g.height;
+  const background = pixel(picture, x0 + g.dot - 1, y0);
+  const bits = [];
+  for (let y = 0; y < g.height; ++y) {
+    let b = 0;
+    for (let x = 0; x < 8; ++x) if (pixel(picture, x0 + x, y0 + y) !== background) b |= 0x80 >> x;
+    bits.push(b);
+  }
+  return bits;
+}
+
+// The canvas read back as text: each cell matched against the glyphs of
+// the printable characters and the list's pointer; a cell the cursor
+// crosses is matched without its full rows.
+function canvasText(picture) {
+  const g = geometry(picture);
+  const known = new Map();
+  const codes = [16, ...Array.from({length: 95}, (_, i) => 32 + i)];
+  for (const code of codes) known.set(g.glyphs.slice(code * g.height, (code + 1) * g.height).join(','), code);
+  const rows = [];
+  for (let row = 0; row < picture.height / g.height - (picture.height % g.height ? 1 : 0); ++row) {
+    let line = '';
+    for (let column = 0; column < picture.width / g.dot; ++column) {
+      const bits = cellBits(picture, row, column);
+      let code = known.get(bits.join(','));
+      if (code === undefined) code = known.get(bits.map((b) => (b === 0xff ? 0 : b)).join(','));
+      line += code === undefined ? '?' : code === 16 ? '\u25BA' : String.fromCharCode(code);
+    }
+    rows.push(line.trimEnd());
+  }
+  while (rows.length && rows[rows.length - 1] === '') rows.pop();
+  return rows.join('\n');
+}
+
+const screenText = (page) => page.evaluate(() => document.getElementById('screen-text').textContent);
+const pointedText = (page) => page.evaluate(() => document.getElementById('pointed').textContent);
+
+// --- The tests ---------------------------------------------------------------
+
+// Records every oscillator the page schedules: frequency, type, start and
+// (last) stop on the audio clock.
+function recordTones() {
+  window.recordedTones = [];
+  const Real = window.AudioContext;
+  window.AudioContext = class extends Real {
+    createOscillator() {
+      const oscillator = super.createOscillator();
+      const record = {};
+      window.recordedTones.push(record);
+      const start = oscillator.start.bind(oscillator), stop = oscillator.stop.bind(oscillator);
+      oscillator.start = (when) => {
+        Object.assign(record, {frequency: oscillator.frequency.value, type: oscillator.type, start: when});
+        start(when);
+      };
+      oscillator.stop = (when) => {
+        record.stop = when;
+        stop(when);
+      };
+      return oscillator;
+    }
+  };
+}
+
+describe('the guide in a web page', () => {
+  let browser, server, missingServer, missingFolder;
+
+  before(async () => {
+    browser = await launch();
+    server = await serve(site);
+    missingFolder = mkdtempSync(join(tmpdir(), 'guide-page-'));
+    for (const name of ['index.html', 'parkguide.js', 'parkguide.wasm', 'KSTVMAP.DAT', 'KSTVMAP.PIC'])
+      symlinkSync(join(site, name), join(missingFolder, name));
+    missingServer = await serve(missingFolder);
+  });
+  after(async () => {
+    await browser?.close();
+    await server?.close();
+    await missingServer?.close();
+    rmSync(missingFolder, {recursive: true, force: true});
+  });
+
+  async function openGuide(url = server.url, viewport = {width: 1440, height: 1080}) {
+    const page = await browser.newPage({viewport});
+    await page.addInitScript(recordTones);
+    const errors = [];
+    page.on('console', (message) => message.type() === 'error' && errors.push(message.text()));
+    page.on('pageerror', (error) => errors.push(String(error)));
+    await page.goto(url);
+    return {page, errors};
+  }
+
+  async function openList() {
+    const opened = await openGuide();
+    await waitForText(opened.page, 'Press H for help');
+    await opened.page.keyboard.press('x');
+    await waitForText(opened.page, '\u25BAAldrevane Gorge');
+    return opened;
+  }
+
+  test('the title is drawn with the console font, dot for dot, in a crisp 4:3 whole multiple', async () => {
+    const {page} = await openGuide();
+    const text = await waitForText(page, 'Press H for help');
+    const picture = await canvasPixels(page);
+    assert.equal(`${picture.width}x${picture.height}`, '720x400');
+    const rows = text.split('\n');
+    for (const wanted of ['Kestovarrien Provincial Parks Guide', 'Press H for help']) {
+      const row = rows.findIndex((line) => line.includes(wanted));
+      const first = rows[row].indexOf(wanted);
+      let foreground = null;
+      for (let i = 0; i < wanted.length; ++i) {
+        const code = wanted.charCodeAt(i);
+        const x0 = (first + i) * 9, y0 = row * 16;
+        for (let y = 0; y < 16; ++y) {
+          const bits = glyphs16[code * 16 + y];
+          for (let x = 0; x < 9; ++x) {
+            const colour = pixel(picture, x0 + x, y0 + y);
+            const set = x < 8 && (bits & (0x80 >> x)) !== 0;
+            if (set) foreground ??= colour;
+            assert.equal(colour, set ? foreground : 0x000000, `'${wanted[i]}' dot ${x},${y}`);
+          }
+        }
+      }
+      assert.ok(foreground !== null && foreground !== 0, 'the text has a colour');
+    }
+    const shown = await page.evaluate(() => {
+      const style = getComputedStyle(document.getElementById('screen'));
+      return {width: style.width, height: style.height, left: style.left, top: style.top, rendering: style.imageRendering};
+    });
+    assert.deepEqual(shown, {width: '1440px', height: '1080px', left: '0px', top: '0px', rendering: 'pixelated'});
+    await page.setViewportSize({width: 1000, height: 700});
+    await page.waitForFunction(() => document.getElementById('screen').style.width === '720px');
+    assert.deepEqual(await page.evaluate(() => {
+      const style = document.getElementById('screen').style;
+      return [style.width, style.height, style.left, style.top];
+    }), ['720px', '540px', '140px', '80px']);
+    await page.close();
+  });
+
+  test('the screen-reader text is the text the canvas shows, and the pointed row is announced', async () => {
+    const {page} = await openGuide();
+    await waitForText(page, 'Press H for help');
+    assert.equal(canvasText(await canvasPixels(page)), await screenText(page));
+    await page.keyboard.press('x');
+    await waitForText(page, '\u25BAAldrevane Gorge');
+    await page.keyboard.press('ArrowDown');
+    await waitForText(page, '\u25BAAmbrevel Forest');
+    const picture = await canvasPixels(page);
+    assert.equal(`${picture.width}x${picture.height}`, '640x350');
+    assert.equal(canvasText(picture), await screenText(page));
+    assert.equal(await pointedText(page), 'Ambrevel Forest');
+    assert.equal(await page.getAttribute('#pointed', 'aria-live'), 'polite');
+    await page.close();
+  });
+
+  test('a key reaches the list, Down moves the pointer, Enter opens the park, M its map, a key the list again', async () => {
+    const {page, errors} = await openList();
+    const list = parks();
+    await page.keyboard.press('ArrowDown');
+    let text = await waitForText(page, '\u25BA' + list[1].name);
+    assert.ok(text.split('\n')[0].startsWith(' ' + list[0].name), 'the first park lost its pointer');
+    await page.keyboard.press('Enter');
+    text = await waitForText(page, 'Press <M> for a map');
+    assert.equal(text.split('\n')[0].trim(), list[1].name);
+    await page.keyboard.press('m');
+    await page.waitForFunction(() => document.getElementById('screen').width === 320);
+    // The dot is drawn last, after the picture; the key wait follows it.
+    await page.waitForFunction(([x, y]) => {
+      const data = document.getElementById('screen').getContext('2d').getImageData(x, y, 1, 1).data;
+      return data[0] === 255 && data[1] === 0 && data[2] === 0;
+    }, [list[1].x + 2, list[1].y + 2]);
+    const map = await canvasPixels(page);
+    const [cx, cy] = [list[1].x + 2, list[1].y + 2];
+    for (const [dx, dy] of [[0, 0], [-1, 0], [1, 0], [0, -1], [0, 1], [-2, 0], [2, 0]])
+      assert.equal(pixel(map, cx + dx, cy + dy), 0xff0000, `dot at ${dx},${dy}`);
+    assert.notEqual(pixel(map, cx + 5, cy), 0xff0000, 'the dot is small');
+    await page.keyboard.press('x');
+    await waitForText(page, '\u25BA' + list[0].name);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  test('S alone, a criteria and Enter list the parks that offer every service asked for', async () => {
+    const {page} = await openList();
+    const criteria = 1024 + 512;
+    const wanted = parks().filter((park) => (park.services & criteria) === criteria).map((park) => park.name);
+    assert.ok(wanted.length > 0 && wanted.length < 20, 'the criteria picks a short list');
+    await page.keyboard.press('KeyS');
+    await waitForText(page, 'Enter search criteria:');
+    await page.keyboard.type(String(criteria));
+    await waitForText(page, `Enter search criteria: ${criteria}`);
+    await page.keyboard.press('Enter');
+    await waitForText(page, 'Press any key.');
+    const shown = (await screenText(page)).split('\n').filter((line) => line !== '');
+    // The prompt is written over what is left of the last park's name.
+    assert.deepEqual(shown.slice(0, -1), wanted);
+    assert.ok(shown[shown.length - 1].startsWith('Press any key.'));
+    await page.close();
+  });
+
+  test('the tones of Down and of an unhandled key: square waves of their length, one after the other', async () => {
+    const {page} = await openList();  // the title's key lets the page play sound
+    await page.keyboard.press('ArrowDown');
+    await page.waitForFunction(() => window.recordedTones.length >= 1);
+    // Shift+S is not the search: the list answers with its error beep and
+    // then the place's tone.
+    await page.keyboard.press('Shift+KeyS');
+    await page.waitForFunction(() => window.recordedTones.length >= 3);
+    const tones = await page.evaluate(() => window.recordedTones);
+    const place = toneSeconds(0.75), beep = toneSeconds(2);
+    const expected = [{frequency: 74, length: place}, {frequency: 400, length: beep}, {frequency: 74, length: place}];
+    tones.forEach((tone, i) => {
+      assert.equal(tone.type, 'square');
+      assert.equal(tone.frequency, expected[i].frequency, `tone ${i}`);
+      assert.ok(Math.abs(tone.stop - tone.start - expected[i].length) < 1e-9, `tone ${i} lasts ${tone.stop - tone.start}`);
+    });
+    assert.ok(Math.abs(tones[2].start - tones[1].stop) < 1e-9, 'the place tone follows the beep without a gap');
+    assert.ok(tones[1].start >= tones[0].stop, 'the second key came after the first tone');
+    assert.ok(!(await screenText(page)).includes('search criteria'));
+    await page.close();
+  });
+
+  test('Esc ends the guide; the page says so and a key starts it again', async () => {
+    const {page, errors} = await openList();
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('#ended', {state: 'visible'});
+    assert.equal(await page.evaluate(() => guidePage.status), 0);
+    assert.match(await pointedText(page), /ended/);
+    await page.keyboard.press('x');
+    await waitForText(page, 'Press H for help');
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  test('a folder without the park file gives the fatal report, and its line goes to the console', async () => {
+    const {page, errors} = await openGuide(missingServer.url);
+    await waitForText(page, 'Press H for help');
+    await page.keyboard.press('x');
+    await waitForText(page, 'File not found');
+    // The report empties the keyboard before it waits, so a key may have to
+    // come again.
+    for (let tries = 0; tries < 20 && !(await page.isVisible('#ended')); ++tries) {
+      await page.keyboard.press('x');
+      await page.waitForSelector('#ended', {state: 'visible', timeout: 500}).catch(() => {});
+    }
+    assert.ok(await page.isVisible('#ended'));
+    assert.equal(await page.evaluate(() => guidePage.status), 1);
+    assert.ok(errors.some((line) => /^File not found in line \d+ of module/.test(line)), errors.join('\n'));
+    await page.close();
+  });
+});
