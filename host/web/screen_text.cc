@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "graphics/cp437_font.h"
+#include "graphics/cp437.h"
 
 namespace kpg {
 namespace {
@@ -20,10 +20,7 @@ void append_utf8(std::string& out, char32_t c) {
   }
 }
 
-char32_t shown_character(std::uint8_t code) {
-  if (code == 0 || code == 255) return U' ';
-  return Cp437Font::unicode_of(code);
-}
+char32_t shown_character(std::uint8_t code) { return cp437_to_unicode(code); }
 
 // Columns first..last (1-based, inclusive) of `row`, trailing blanks dropped.
 std::string row_text(const ShownScreen& screen, int row, int first, int last) {

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "graphics/cp437_font.h"
+#include "graphics/cp437.h"
 
 namespace kpg {
 namespace {
@@ -78,10 +78,9 @@ std::optional<char32_t> single_code_point(std::string_view text) {
 // is; none when the code page lacks it.
 std::optional<KeyPress> press_typing(char32_t typed) {
   if (typed >= 0x20 && typed < 0x7F) return key_for_character(static_cast<std::uint8_t>(typed));
-  for (int code = 128; code < 256; ++code)
-    if (Cp437Font::unicode_of(static_cast<std::uint8_t>(code)) == typed)
-      return KeyPress{Key::kGlyph, static_cast<std::uint8_t>(code), 0};
-  return std::nullopt;
+  const std::optional<std::uint8_t> code = unicode_to_cp437(typed);
+  if (!code || *code < 0x80) return std::nullopt;
+  return KeyPress{Key::kGlyph, *code, 0};
 }
 
 bool acts_once(Key key) {
