@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "app/guide.h"
+#include "host/bundled_parks.h"
 #include "host/terminal/terminal_host.h"
 #include "host/window/window_host.h"
 
@@ -63,6 +64,7 @@ std::unique_ptr<kpg::Host> make_host(HostChoice choice) {
 
 int main(int argc, char** argv) {
   std::filesystem::path folder = ".";
+  bool folder_given = false;
   HostChoice choice = HostChoice::kAutomatic;
   for (int i = 1; i < argc; ++i) {
     std::string_view argument = argv[i];
@@ -88,6 +90,7 @@ int main(int argc, char** argv) {
       return 2;
     }
     folder = argument;
+    folder_given = true;
   }
 
   std::unique_ptr<kpg::Host> host;
@@ -104,5 +107,7 @@ int main(int argc, char** argv) {
   }
   host.reset();  // the display is itself again before anything more is written
   if (!end.message.empty()) std::fprintf(stderr, "%s\n", end.message.c_str());
+  if (const std::string hint = kpg::missing_parks_hint(folder_given, end.message); !hint.empty())
+    std::fprintf(stderr, "%s\n", hint.c_str());
   return end.status;
 }
