@@ -9,6 +9,7 @@
 
 #include "graphics/graphics_screen.h"
 #include "host/terminal/colours.h"
+#include "host/terminal/cp437.h"
 #include "host/terminal/indexed_image.h"
 #include "host/terminal/picture_formats.h"
 
@@ -117,6 +118,59 @@ void set_colours(ChafaCanvasConfig* config, PictureColours colours) {
 }
 
 void move_to(std::string& out, int row, int column);
+
+/// SGR parameters for `rgb` as a foreground (30) or background (40) in the
+/// colours of `colours`; empty without colours.
+std::string sgr_colour(Rgb8 rgb, int base, PictureColours colours) {
+  const int pen = raw_colour(rgb, colours);
+  switch (colours) {
+    case PictureColours::kTrueColour:
+      return std::to_string(base + 8) + ";2;" + std::to_string(rgb.red) + ";" + std::to_string(rgb.green) + ";" +
+             std::to_string(rgb.blue);
+    case PictureColours::k256: return std::to_string(base + 8) + ";5;" + std::to_string(pen);
+    case PictureColours::k16: return std::to_string(pen < 8 ? base + pen : base + 60 + pen - 8);
+    case PictureColours::k8: return std::to_string(base + pen);
+    case PictureColours::kNone: break;
+  }
+  return {};
+}
+
+/// A screen that holds nothing but printed text, as that text: its 40 x 25
+/// grid spread over `box`, each run of characters written together, in the
+/// colours it was printed in on the screen's background (register 0). A
+/// line of text reads better so than as a picture of its 8 x 8 glyphs, and
+/// costs a few dozen bytes rather than an image.
+void render_text(const GraphicsScreen& screen, const CellBox& box, const PictureSettings& settings,
+                 std::string& out) {
+  const GraphicsScreen::PrintedText printed = screen.printed_text();
+  const Rgb8 background = register_colour(screen.registers()[0]);
+  constexpr int kColumns = GraphicsScreen::kTextColumns;
+  constexpr int kRows = GraphicsScreen::kTextRows;
+  for (int row = 0; row < kRows; ++row) {
+    int column = 0;
+    while (column < kColumns) {
+      const GraphicsScreen::PrintedCell& first = printed[static_cast<std::size_t>(row * kColumns + column)];
+      if (!first.held) {
+        ++column;
+        continue;
+      }
+      move_to(out, box.row + row * box.rows / kRows, box.column + column * box.columns / kColumns);
+      const std::string foreground = sgr_colour(register_colour(screen.registers()[first.attribute]), 30, settings.colours);
+      if (!foreground.empty())
+        out += "\x1b[0;" + foreground + ";" + sgr_colour(background, 40, settings.colours) + "m";
+      for (; column < kColumns; ++column) {
+        const GraphicsScreen::PrintedCell& cell = printed[static_cast<std::size_t>(row * kColumns + column)];
+        if (!cell.held || cell.attribute != first.attribute) break;
+        if (settings.utf8) {
+          append_utf8(out, cp437_to_unicode(cell.character));
+        } else {
+          out += cp437_to_ascii(cell.character);
+        }
+      }
+      if (!foreground.empty()) out += "\x1b[0m";
+    }
+  }
+}
 
 /// The picture as symbols in `box`, each row placed by itself, so that
 /// nothing outside the box is touched and nothing scrolls.
@@ -233,6 +287,10 @@ std::string TerminalPicture::render(const GraphicsScreen& screen, int columns, i
   const CellBox box = fit_picture(columns, usable_rows, settings_.cell_width, settings_.cell_height);
 
   std::string out(clear_sequence());
+  if (screen.only_printed_text()) {
+    render_text(screen, box, settings_, out);
+    return out;
+  }
   if (protocol == PictureProtocol::kSymbols) {
     render_symbols(image, features, box, settings_, out);
     return out;

@@ -569,6 +569,62 @@ TEST(TerminalPictureIterm, APngOfThePictureScaledByTheTerminal) {
   EXPECT_EQ(0, wrong);
 }
 
+// ---- A screen of nothing but printed text ----
+
+struct TextCase {
+  PictureProtocol protocol;
+  PictureColours colours;
+  bool utf8;
+  Pen foreground;  // the text's colour as the terminal is given it
+};
+
+TEST(TerminalPictureText, PrintedTextAloneIsSentAsTextAndNotAsAPicture) {
+  const TextCase cases[] = {
+      {PictureProtocol::kKitty, PictureColours::kTrueColour, true, {Pen::kDirect, 0, {255, 0, 0}}},
+      {PictureProtocol::kSixel, PictureColours::k256, true, indexed(196)},
+      {PictureProtocol::kIterm, PictureColours::k256, true, indexed(196)},
+      {PictureProtocol::kSymbols, PictureColours::k16, false, indexed(1)},
+      {PictureProtocol::kSymbols, PictureColours::k8, true, indexed(1)},
+      {PictureProtocol::kSymbols, PictureColours::kNone, false, {}},
+  };
+  for (const TextCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "protocol " << static_cast<int>(c.protocol) << ", colours "
+                                    << static_cast<int>(c.colours));
+    GraphicsScreen screen;
+    screen.set_palette(255, 63);
+    screen.set_color(255);
+    screen.print_line("Updating DAC registers...");
+    screen.move_text_cursor(3, 11);
+    screen.print_text("\x10 x");  // the PC's pointer: a triangle, or > in ASCII
+    TerminalPicture picture(PictureSettings{c.protocol, c.colours, 10, 20, c.utf8});
+    const std::string bytes = picture.render(screen, 80, 43);
+    ASSERT_TRUE(bytes.starts_with(picture.clear_sequence()));
+    SymbolTerminal terminal(80, 43);
+    terminal.play(bytes.substr(picture.clear_sequence().size()));
+    EXPECT_EQ(0, terminal.outside_writes());
+    // 40 x 25 characters over the box of 80 x 30 (kitty, the rows all
+    // usable) or 80 x 30 of 42 rows, from row 6 or 7: two columns a
+    // character, and a row of text on row 1 of the box.
+    const CellBox box = fit_picture(80, c.protocol == PictureProtocol::kKitty ? 43 : 42, 10, 20);
+    std::u32string first_line;
+    for (int column = 0; column < 25; ++column) first_line += terminal.cell(column, box.row).glyph;
+    EXPECT_EQ(U"Updating DAC registers...", first_line);
+    EXPECT_EQ(c.foreground, terminal.cell(0, box.row).foreground);
+    EXPECT_EQ(c.utf8 ? U'\u25BA' : U'>', terminal.cell(20, box.row + 2 * box.rows / 25).glyph);
+    EXPECT_EQ(U'x', terminal.cell(22, box.row + 2 * box.rows / 25).glyph);
+  }
+}
+
+TEST(TerminalPictureText, AnythingDrawnBesideTheTextMakesItAPicture) {
+  GraphicsScreen screen;
+  screen.set_palette(255, 63);
+  screen.set_color(255);
+  screen.print_line("Updating DAC registers...");
+  screen.set_pixel(300, 190, 4);
+  TerminalPicture picture(PictureSettings{PictureProtocol::kKitty, PictureColours::kTrueColour, 10, 20});
+  EXPECT_NE(std::string::npos, picture.render(screen, 80, 43).find("a=T,"));
+}
+
 // ---- Small features ----
 
 struct FeatureCase {
