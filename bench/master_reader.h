@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace kpg::bench {
 
@@ -17,10 +19,16 @@ using std::chrono::milliseconds;
 inline double to_ms(Clock::duration duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
 
 /// Everything read from a pseudo-terminal's master side, with the time of
-/// the last byte.
+/// the last byte; it can play a terminal that answers queries.
 class MasterReader {
  public:
   explicit MasterReader(int master) : master_(master) {}
+
+  /// From now on, each time the program writes `query`, `reply` is written
+  /// back to it, as a terminal answers.
+  void answer(std::string query, std::string reply) {
+    answers_.push_back({std::move(query), std::move(reply), all_.size()});
+  }
 
   /// Reads what arrives within `quiet` of the last byte, and at most until
   /// `limit`. Returns the bytes read.
@@ -38,6 +46,7 @@ class MasterReader {
       last_byte_ = Clock::now();
       bytes.append(buffer, static_cast<std::size_t>(count));
       all_.append(buffer, static_cast<std::size_t>(count));
+      reply_to_queries();
     }
   }
   /// Reads until `text` has been seen since the start; false at `limit`.
@@ -53,7 +62,21 @@ class MasterReader {
   const std::string& all() const { return all_; }
 
  private:
+  struct Answer {
+    std::string query, reply;
+    std::size_t seen_up_to;
+  };
+  void reply_to_queries() {
+    for (Answer& answer : answers_) {
+      for (std::size_t at; (at = all_.find(answer.query, answer.seen_up_to)) != std::string::npos;) {
+        answer.seen_up_to = at + answer.query.size();
+        if (write(master_, answer.reply.data(), answer.reply.size())) {}
+      }
+    }
+  }
+
   int master_;
+  std::vector<Answer> answers_;
   std::string all_;
   Clock::time_point last_byte_{};
 };

@@ -10,7 +10,10 @@
 // - the CPU time (user and system, all threads) the guide uses while it
 //   waits 10 s for a key;
 // - the bytes written for one Down key in the park list, and the time from
-//   the key's arrival to the last byte of the frame (median of 50 keys).
+//   the key's arrival to the last byte of the frame (median of 50 keys);
+// - for terminals played with scripted answers to the start-up queries
+//   (symbols, sixel, kitty, iTerm2): the time from M to the map's last
+//   byte, the bytes sent and the images among them.
 //
 // The guide runs with TERM=xterm-256color and LANG=C.UTF-8. PARKGUIDE and
 // DATA default to the build's program and the source tree's data folder.
@@ -256,15 +259,34 @@ void one_cell_change() {
 
 }  // namespace
 
-/// Time from M on a park's page to the last byte of the map, and the map
-/// frame's size, in a terminal that `extra_variable` (NAME=VALUE) describes.
-void map_frame(const std::string& guide, const std::string& data, const char* what, char* extra_variable) {
+/// A terminal the benchmark plays: a hint in the environment (NAME=VALUE,
+/// or none) for hosts that read it, and the answers it gives to the
+/// start-up queries, ending with the device attributes that every terminal
+/// sends.
+struct PlayedTerminal {
+  const char* what;
+  char* variable;
+  std::vector<std::pair<std::string, std::string>> answers;
+};
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+  return count;
+}
+
+/// Time from M on a park's page to the last byte of the map, the bytes of
+/// everything sent meanwhile (the status line and the map), and the images
+/// among them.
+void map_frame(const std::string& guide, const std::string& data, const PlayedTerminal& terminal) {
   int master = -1;
-  pid_t child = spawn_guide(guide, data, extra_variable, master);
+  pid_t child = spawn_guide(guide, data, terminal.variable, master);
   if (child < 0) return;
   MasterReader reader(master);
+  for (const auto& [query, reply] : terminal.answers) reader.answer(query, reply);
   std::vector<double> times;
   std::vector<std::size_t> sizes;
+  std::size_t images = 0;
   const char* shown = "nothing";
   if (reader.read_until_seen("Kestovarrien Provincial Parks Guide") && write(master, "x", 1) == 1 &&
       reader.read_until_seen("\u25BA")) {
@@ -279,10 +301,10 @@ void map_frame(const std::string& guide, const std::string& data, const char* wh
       if (frame.empty()) break;
       times.push_back(to_ms(reader.last_byte() - sent));
       sizes.push_back(frame.size());
-      shown = frame.find("\x1bP") != std::string::npos      ? "sixel"
-              : frame.find("\x1b_G") != std::string::npos   ? "kitty"
-              : frame.find("\x1b]1337") != std::string::npos ? "iTerm"
-                                                             : "symbols";
+      const std::size_t sixels = count_of(frame, "\x1bP"), kitty = count_of(frame, "\x1b_Ga=T"),
+                        iterm = count_of(frame, "\x1b]1337;File=");
+      images = sixels + kitty + iterm;
+      shown = sixels ? "sixel" : kitty ? "kitty" : iterm ? "iTerm2" : "symbols";
       if (write(master, "x", 1) != 1) break;
       reader.read_until_quiet(milliseconds(300));
     }
@@ -290,10 +312,12 @@ void map_frame(const std::string& guide, const std::string& data, const char* wh
   if (!times.empty()) {
     std::sort(times.begin(), times.end());
     std::sort(sizes.begin(), sizes.end());
-    std::printf("M to the map's last byte (%-7s):       %8.1f ms median (min %.1f, max %.1f), %zu bytes, drawn as %s\n",
-                what, times[times.size() / 2], times.front(), times.back(), sizes[sizes.size() / 2], shown);
+    std::printf("M to the map's last byte (%-7s): %6.1f ms median (min %.1f, max %.1f), %6zu bytes, drawn as %s"
+                " (%zu images)\n",
+                terminal.what, times[times.size() / 2], times.front(), times.back(), sizes[sizes.size() / 2], shown,
+                images);
   } else {
-    std::printf("the map (%s) never appeared\n", what);
+    std::printf("the map (%s) never appeared\n", terminal.what);
   }
   kill(child, SIGTERM);
   waitpid(child, nullptr, 0);
@@ -306,9 +330,17 @@ int main(int argc, char** argv) {
   std::printf("terminal host on a pseudo-terminal of 80 x 43, TERM=xterm-256color\n");
   one_cell_change();
   run_guide(guide, data);
-  map_frame(guide, data, "symbols", nullptr);
-  // A terminal that announces itself as one speaking a pixel protocol.
-  static char sixel_terminal[] = "TERM_PROGRAM=WezTerm";
-  map_frame(guide, data, "sixel", sixel_terminal);
+  // Terminals of 8 x 16 pixel cells: CSI 6 ; height ; width t.
+  const std::string cells = "\x1b[6;16;8t";
+  static char sixel_hint[] = "TERM_PROGRAM=WezTerm";
+  static char kitty_hint[] = "TERM=xterm-kitty";
+  static char iterm_hint[] = "TERM_PROGRAM=iTerm.app";
+  const PlayedTerminal terminals[] = {
+      {"symbols", nullptr, {{"\x1b[c", "\x1b[?62;22c"}}},
+      {"sixel", sixel_hint, {{"\x1b[16t", cells}, {"\x1b[c", "\x1b[?62;4;22c"}}},
+      {"kitty", kitty_hint, {{"a=q,", "\x1b_Gi=31;OK\x1b\\"}, {"\x1b[16t", cells}, {"\x1b[c", "\x1b[?62;22c"}}},
+      {"iTerm2", iterm_hint, {{"\x1b[16t", cells}, {"\x1b[c", "\x1b[?62;22c"}}},
+  };
+  for (const PlayedTerminal& terminal : terminals) map_frame(guide, data, terminal);
   return 0;
 }
