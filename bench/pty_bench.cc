@@ -332,13 +332,12 @@ int main(int argc, char** argv) {
   run_guide(guide, data);
   // Terminals of 8 x 16 pixel cells: CSI 6 ; height ; width t.
   const std::string cells = "\x1b[6;16;8t";
-  static char sixel_hint[] = "TERM_PROGRAM=WezTerm";
-  static char kitty_hint[] = "TERM=xterm-kitty";
+  // iTerm2 has no query answer of its own: it is known from its variable.
   static char iterm_hint[] = "TERM_PROGRAM=iTerm.app";
   const PlayedTerminal terminals[] = {
       {"symbols", nullptr, {{"\x1b[c", "\x1b[?62;22c"}}},
-      {"sixel", sixel_hint, {{"\x1b[16t", cells}, {"\x1b[c", "\x1b[?62;4;22c"}}},
-      {"kitty", kitty_hint, {{"a=q,", "\x1b_Gi=31;OK\x1b\\"}, {"\x1b[16t", cells}, {"\x1b[c", "\x1b[?62;22c"}}},
+      {"sixel", nullptr, {{"\x1b[16t", cells}, {"\x1b[c", "\x1b[?62;4;22c"}}},
+      {"kitty", nullptr, {{"a=q,", "\x1b_Gi=31;OK\x1b\\"}, {"\x1b[16t", cells}, {"\x1b[c", "\x1b[?62;22c"}}},
       {"iTerm2", iterm_hint, {{"\x1b[16t", cells}, {"\x1b[c", "\x1b[?62;22c"}}},
   };
   for (const PlayedTerminal& terminal : terminals) map_frame(guide, data, terminal);
