@@ -376,9 +376,16 @@ void Console::teletype(std::string_view text) {
 
 void Console::end_with_report(const std::string& line, int status) {
   teletype("\r\nHit any key to return to system");
-  pause(Micros(100'000));
-  flush_keyboard();
-  wait_key();
+  try {
+    pause(Micros(100'000));
+    flush_keyboard();
+    wait_key();
+  } catch (ProgramEnd& end) {
+    // Ended by a signal or a closed display while the report waits: the
+    // report's line is not lost with the screen.
+    end.message = line;
+    throw;
+  }
   teletype("\r\n");
   restore_display();
   present();

@@ -29,7 +29,10 @@ bool parent_folder_missing(const std::filesystem::path& path) {
 [[noreturn]] void raise_open_error(int error_number, const std::filesystem::path& path) {
   if (error_number == ENOTDIR) raise_error(kPathNotFound);
   if (error_number == ENOENT) raise_error(parent_folder_missing(path) ? kPathNotFound : kFileNotFound);
-  if (error_number == EACCES || error_number == EPERM || error_number == EISDIR) raise_error(kPathFileAccessError);
+  // ENXIO: a socket, or a device with nothing behind it; not a data file.
+  if (error_number == EACCES || error_number == EPERM || error_number == EISDIR || error_number == ENXIO ||
+      error_number == ENODEV)
+    raise_error(kPathFileAccessError);
   if (is_lock_refusal(error_number)) raise_error(kPermissionDenied);
   raise_error(kFileNotFound);
 }
@@ -40,16 +43,19 @@ int open_read_only(const std::filesystem::path& folder, std::string_view name) {
   if (name.empty()) raise_error(kBadFileNameOrNumber);
   // operator/ keeps an absolute name as it is.
   const std::filesystem::path path = folder / std::filesystem::path(name);
+  // Non-blocking, so that a FIFO without a writer (or a device) cannot hold
+  // the open; without a controlling-terminal side effect for a terminal.
   int descriptor;
   do {
-    descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   } while (descriptor < 0 && errno == EINTR);
   if (descriptor < 0) raise_open_error(errno, path);
 
-  // A folder opens read-only without complaint on Linux, but it is not a
-  // data file.
+  // Only a regular file is a data file: a folder, a FIFO or a device would
+  // block or never end, and all get the access error a folder gets.
   struct stat info;
-  if (::fstat(descriptor, &info) != 0 || S_ISDIR(info.st_mode)) {
+  if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) ||
+      ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0) {
     ::close(descriptor);
     raise_error(kPathFileAccessError);
   }

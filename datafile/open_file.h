@@ -9,8 +9,9 @@ namespace kpg {
 
 /// Opens `name` (relative to `folder`) for reading only and returns the file
 /// descriptor. Raises 52 for an empty name, 76 when a folder of the path is
-/// missing or is not a folder, 75 when access is refused (no read permission,
-/// a folder named as the file), 70 for a lock or sharing refusal, 53 for any
+/// missing or is not a folder, 75 when access is refused (no read permission)
+/// or the name is not a regular file (a folder, a FIFO, a device, a socket;
+/// found without blocking on it), 70 for a lock or sharing refusal, 53 for any
 /// other failure (the file does not exist, too many open files).
 int open_read_only(const std::filesystem::path& folder, std::string_view name);
 

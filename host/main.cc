@@ -101,9 +101,15 @@ int main(int argc, char** argv) {
     return 1;
   }
   kpg::ProgramEnd end;
-  {
+  try {
     kpg::Console console(*host, folder);
     end = kpg::run_program(console);
+  } catch (const std::exception& failure) {
+    // The host failed (a terminal that cannot be set up at the first
+    // screen, say): its own failure, told as such, with the display restored.
+    host.reset();
+    std::fprintf(stderr, "parkguide: %s\n", failure.what());
+    return 1;
   }
   host.reset();  // the display is itself again before anything more is written
   if (!end.message.empty()) std::fprintf(stderr, "%s\n", end.message.c_str());

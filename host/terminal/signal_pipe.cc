@@ -1,10 +1,13 @@
 #include "host/terminal/signal_pipe.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <optional>
 #include <stdexcept>
 
 namespace kpg {
@@ -12,16 +15,30 @@ namespace {
 
 constexpr std::array<int, 7> kSignals{SIGWINCH, SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP, SIGCONT};
 
-// The handler's only state: where to write. A plain int is all an
-// async-signal-safe handler may read.
+// The handler's only state: where to write, and the quit signal not yet
+// taken. Plain ints and lock-free atomics are all an async-signal-safe
+// handler may touch.
 volatile sig_atomic_t write_end = -1;
+volatile sig_atomic_t watch_end = -1;
+std::atomic<int> unheeded{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+bool is_quit(int signal) { return signal == SIGTERM || signal == SIGHUP || signal == SIGINT || signal == SIGQUIT; }
 
 extern "C" void on_signal(int signal) {
   int saved_errno = errno;
   auto number = static_cast<unsigned char>(signal);
+  if (is_quit(signal)) {
+    int none = 0;
+    unheeded.compare_exchange_strong(none, signal);
+    if (watch_end >= 0) {
+      ssize_t written = write(watch_end, &number, 1);
+      (void)written;  // a full pipe already holds a wake-up
+    }
+  }
   if (write_end >= 0) {
     ssize_t written = write(write_end, &number, 1);
-    (void)written;  // a full pipe already holds a wake-up
+    (void)written;
   }
   errno = saved_errno;
 }
@@ -31,26 +48,101 @@ void install(int signal, struct sigaction* previous) {
   action.sa_handler = on_signal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  sigaction(signal, &action, previous);
+  if (sigaction(signal, &action, previous) != 0) throw std::runtime_error("cannot handle the signals");
 }
 
 }  // namespace
 
-SignalPipe::SignalPipe() {
+SignalPipe::SignalPipe(void (*unheeded_quit)(int signal), std::chrono::milliseconds grace) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("cannot create the signal pipe");
   read_fd_ = fds[0];
   write_fd_ = fds[1];
+  if (unheeded_quit) {
+    if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+      close(read_fd_);
+      close(write_fd_);
+      throw std::runtime_error("cannot create the signal pipe");
+    }
+    watch_read_fd_ = fds[0];
+    watch_write_fd_ = fds[1];
+    watcher_ = std::thread([this, unheeded_quit, grace] { watch(unheeded_quit, grace); });
+  }
+  unheeded = 0;
   write_end = write_fd_;
-  for (std::size_t i = 0; i < kSignals.size(); ++i) install(kSignals[i], &previous_[i]);
+  watch_end = watch_write_fd_;
+  std::size_t installed = 0;
+  try {
+    for (; installed < kSignals.size(); ++installed) install(kSignals[installed], &previous_[installed]);
+  } catch (...) {
+    restore_handlers(installed);
+    close_all();
+    throw;
+  }
+}
+
+void SignalPipe::restore_handlers(std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) sigaction(kSignals[i], &previous_[i], nullptr);
+  previous_ = {};
 }
 
 SignalPipe::~SignalPipe() {
-  for (std::size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], &previous_[i], nullptr);
-  write_end = -1;
-  close(read_fd_);
-  close(write_fd_);
+  restore_handlers(kSignals.size());
+  close_all();
 }
+
+void SignalPipe::close_all() {
+  write_end = -1;
+  watch_end = -1;
+  if (watcher_.joinable()) {
+    // Byte 0, no signal's number: the watcher ends.
+    const unsigned char stop = 0;
+    ssize_t written = write(watch_write_fd_, &stop, 1);
+    (void)written;
+    watcher_.join();
+  }
+  for (int fd : {read_fd_, write_fd_, watch_read_fd_, watch_write_fd_})
+    if (fd >= 0) close(fd);
+  read_fd_ = write_fd_ = watch_read_fd_ = watch_write_fd_ = -1;
+}
+
+void SignalPipe::watch(void (*unheeded_quit)(int signal), std::chrono::milliseconds grace) {
+  // Signals go to the other threads, whose handlers write to the pipes.
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, nullptr);
+  using Clock = std::chrono::steady_clock;
+  std::optional<Clock::time_point> give_up;
+  for (;;) {
+    int timeout = -1;
+    if (give_up) {
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(*give_up - Clock::now());
+      timeout = static_cast<int>(std::max<std::int64_t>(left.count(), 0));
+    }
+    pollfd woken{watch_read_fd_, POLLIN, 0};
+    int ready = poll(&woken, 1, timeout);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (ready > 0) {
+      unsigned char numbers[16];
+      ssize_t count = read(watch_read_fd_, numbers, sizeof numbers);
+      for (ssize_t i = 0; i < count; ++i)
+        if (numbers[i] == 0) return;
+      // The program's waits take a quit at once; only a program busy past
+      // the grace is ended from here.
+      if (!give_up && unheeded.load() != 0) give_up = Clock::now() + grace;
+      continue;
+    }
+    if (give_up && Clock::now() >= *give_up) {
+      if (int signal = unheeded.load(); signal != 0) unheeded_quit(signal);
+      give_up.reset();
+    }
+  }
+}
+
+void SignalPipe::take_quit() { unheeded = 0; }
 
 std::uint64_t SignalPipe::drain() {
   std::uint64_t caught = 0;

@@ -43,6 +43,17 @@ constexpr auto kResizePoll = std::chrono::milliseconds(50);
 /// for. Every terminal answers the device attributes, in a few milliseconds
 /// even over a network; one that has not by then never will.
 constexpr auto kAnswerWait = std::chrono::milliseconds(100);
+/// How often the size is looked at while waiting on a terminal that is not
+/// the controlling terminal of this process (started through setsid), to
+/// which no SIGWINCH is sent.
+constexpr auto kSizePoll = std::chrono::milliseconds(250);
+
+/// A quit signal that the program does not take at a wait within the
+/// watcher's grace ends the process from the watcher's thread.
+void end_busy_run(int signal) { emergency_exit(128 + signal); }
+
+/// Whether the kernel tells this process when the terminal's size changes.
+bool sent_size_changes(int fd) { return tcgetsid(fd) == getsid(0); }
 
 bool locale_is_utf8() {
   const char* codeset = nl_langinfo(CODESET);
@@ -93,10 +104,11 @@ class TerminalHost final : public Host {
   void take_signals();
   void suspend();
   void resume();
+  void notice_size();
 
   Clock::time_point started_ = Clock::now();
   Tty tty_;
-  SignalPipe signals_;
+  SignalPipe signals_{end_busy_run};
   std::unique_ptr<TonePlayer> tones_;
   std::unique_ptr<TerminalScreen> screen_;
   TerminalSize found_size_;
@@ -107,11 +119,15 @@ class TerminalHost final : public Host {
   std::uint64_t signals_caught_ = 0;
   int quit_signal_ = 0;
   bool input_closed_ = false;
+  bool sent_size_changes_ = true;
 };
 
-TerminalHost::TerminalHost(int input, int output) : tty_(input, output), found_size_(tty_.size()) {
+TerminalHost::TerminalHost(int input, int output)
+    : tty_(input, output), found_size_(tty_.size()), sent_size_changes_(sent_size_changes(output)) {
   std::optional<Terminfo> terminfo = read_terminfo(output);
   if (!terminfo) throw std::runtime_error("the terminal type (TERM) is not known");
+  if (!terminfo->cursor_addressing)
+    throw std::runtime_error("the terminal (TERM) cannot move its cursor, which a full-screen program needs");
   // Raw from the start, so that keys typed before the first screen are
   // neither echoed nor held back for a line end, nor are the answers.
   tty_.enter_raw();
@@ -211,6 +227,10 @@ bool TerminalHost::can_show_text(int columns, int rows) {
     // Woken by SIGWINCH, or looking again now and then for terminals that
     // change size without one.
     if (wait_ready(std::min(give_up, now + kResizePoll), false).signals) signals_caught_ |= signals_.drain();
+    // A quit is taken at the next wait, at once.
+    if (signals_caught_ & (SignalPipe::bit(SIGTERM) | SignalPipe::bit(SIGHUP) | SignalPipe::bit(SIGINT) |
+                           SignalPipe::bit(SIGQUIT)))
+      break;
     size = tty_.size();
   }
   if (screen_) screen_->resize(size);
@@ -238,7 +258,10 @@ HostEvent TerminalHost::wait_event(std::optional<Micros> deadline) {
       keys_.pop_front();
       return event;
     }
-    if (quit_signal_) return {HostEvent::kQuit, {}, 128 + quit_signal_};
+    if (quit_signal_) {
+      signals_.take_quit();
+      return {HostEvent::kQuit, {}, 128 + quit_signal_};
+    }
     // A terminal that has gone away ends the run as a hang-up would.
     if (input_closed_) return {HostEvent::kQuit, {}, 128 + SIGHUP};
     // Signals may have been collected while the host waited for something
@@ -249,10 +272,12 @@ HostEvent TerminalHost::wait_event(std::optional<Micros> deadline) {
     }
     // The sound device may want to be let go during the wait: wake for it
     // then, and wait on.
+    notice_size();
     std::optional<Clock::time_point> wake = until;
     if (std::optional<Micros> again = tones_->idle(now())) {
       if (!wake || started_ + *again < *wake) wake = started_ + *again;
     }
+    if (!sent_size_changes_ && screen_ && (!wake || Clock::now() + kSizePoll < *wake)) wake = Clock::now() + kSizePoll;
     Ready ready = wait_ready(wake);
     if (ready.signals) take_signals();
     if (ready.input) read_input();
@@ -292,7 +317,16 @@ void TerminalHost::queue(const KeyPress& key) {
     suspend();
     return;
   }
+  // Keys typed at the notice would act on a screen nobody sees.
+  if (screen_ && screen_->notice_shown()) return;
   keys_.push_back(key);
+}
+
+void TerminalHost::notice_size() {
+  // Whatever the signals say: a terminal that is not ours sends none.
+  if (!screen_) return;
+  TerminalSize size = tty_.size();
+  if (size.rows > 0 && size != screen_->size()) screen_->resize(size);
 }
 
 void TerminalHost::take_signals() {

@@ -54,9 +54,17 @@ TerminalScreen::TerminalScreen(const Tty& tty, const TerminalDescription& termin
   size_ = tty.size();
   size_.rows = LINES;
   size_.columns = COLS;
+  // What endwin() would send, for an ending that cannot call ncurses.
+  std::string leave;
+  for (const char* capability : {"sgr0", "cnorm", "rmcup"}) {
+    const char* bytes = tigetstr(capability);
+    if (bytes && bytes != reinterpret_cast<const char*>(-1)) leave += bytes;
+  }
+  set_emergency_output(leave);
 }
 
 TerminalScreen::~TerminalScreen() {
+  set_emergency_output({});
   if (screen_) {
     endwin();
     delscreen(screen_);

@@ -58,6 +58,11 @@ class TerminalScreen {
   /// The terminal's bell.
   void beep();
 
+  /// The size the screen was last drawn for.
+  TerminalSize size() const { return size_; }
+  /// Whether the "too small" notice covers the terminal.
+  bool notice_shown() const { return notice_drawn_; }
+
   /// Ends full-screen mode from a std::terminate handler.
   static void emergency_leave();
 

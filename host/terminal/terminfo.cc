@@ -29,6 +29,7 @@ std::optional<Terminfo> read_terminfo(int output) {
   if (setupterm(nullptr, output, &error) != OK) return std::nullopt;
   Terminfo entry;
   entry.colours = std::max(tigetnum("colors"), 0);
+  entry.cursor_addressing = !string_capability("cup").empty();
   entry.keypad_on = string_capability("smkx");
   entry.keypad_off = string_capability("rmkx");
   const std::string shape = string_capability("Ss");

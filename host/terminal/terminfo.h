@@ -11,6 +11,9 @@ namespace kpg {
 struct Terminfo {
   /// Colours ("colors"; 0 when none, 2^24 for direct colour).
   int colours = 0;
+  /// Whether the entry can move the cursor ("cup"): a full-screen program
+  /// cannot run without it (TERM=dumb).
+  bool cursor_addressing = false;
   /// The keypad's application mode on and off ("smkx", "rmkx").
   std::string keypad_on;
   std::string keypad_off;

@@ -3,6 +3,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <exception>
 #include <stdexcept>
@@ -15,6 +17,22 @@ int emergency_fd = -1;
 termios emergency_modes{};
 void (*emergency_leave)() = nullptr;
 std::terminate_handler previous_terminate = nullptr;
+// A fixed buffer, so that emergency_exit neither allocates nor locks.
+char emergency_output[1024];
+std::atomic<std::size_t> emergency_output_size{0};
+int emergency_output_fd = -1;
+
+void write_all(int fd, const char* bytes, std::size_t size) {
+  while (size > 0) {
+    ssize_t written = ::write(fd, bytes, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    bytes += written;
+    size -= static_cast<std::size_t>(written);
+  }
+}
 
 [[noreturn]] void restore_and_terminate() {
   if (emergency_leave) emergency_leave();
@@ -30,12 +48,15 @@ Tty::Tty(int input, int output) : input_(input), output_(output) {
   if (tcgetattr(input, &found_) != 0) throw std::runtime_error("cannot read the terminal's modes");
   emergency_modes = found_;
   emergency_fd = input;
+  emergency_output_fd = output;
   if (!previous_terminate) previous_terminate = std::set_terminate(restore_and_terminate);
 }
 
 Tty::~Tty() {
   restore();
   emergency_fd = -1;
+  emergency_output_fd = -1;
+  emergency_output_size = 0;
 }
 
 void Tty::enter_raw() {
@@ -47,10 +68,16 @@ void Tty::enter_raw() {
   raw.c_cflag |= CS8;
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  tcsetattr(input_, TCSADRAIN, &raw);
+  if (tcsetattr(input_, TCSADRAIN, &raw) != 0) throw std::runtime_error("cannot set the terminal's modes");
 }
 
-void Tty::restore() { tcsetattr(input_, TCSADRAIN, &found_); }
+bool Tty::restore() {
+  int result;
+  do {
+    result = tcsetattr(input_, TCSADRAIN, &found_);
+  } while (result != 0 && errno == EINTR);
+  return result == 0;
+}
 
 TerminalSize Tty::size() const {
   winsize size{};
@@ -70,5 +97,23 @@ void Tty::write(std::string_view bytes) const {
 }
 
 void set_emergency_leave(void (*leave_screen)()) { emergency_leave = leave_screen; }
+
+void set_emergency_output(std::string_view bytes) {
+  emergency_output_size = 0;
+  const std::size_t size = std::min(bytes.size(), sizeof emergency_output);
+  std::copy_n(bytes.data(), size, emergency_output);
+  emergency_output_size = size;
+}
+
+void emergency_exit(int status) {
+  if (emergency_output_fd >= 0) {
+    // CAN first: a sequence (a picture, say) cut off half-way is abandoned
+    // and the rest is read as what it is.
+    write_all(emergency_output_fd, "\x18", 1);
+    write_all(emergency_output_fd, emergency_output, emergency_output_size);
+  }
+  if (emergency_fd >= 0) tcsetattr(emergency_fd, TCSADRAIN, &emergency_modes);
+  _exit(status);
+}
 
 }  // namespace kpg

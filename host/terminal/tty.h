@@ -33,10 +33,12 @@ class Tty {
   Tty& operator=(const Tty&) = delete;
 
   /// Byte-at-a-time input without echo, signals or flow control (Ctrl+C,
-  /// Ctrl+Z, Ctrl+S arrive as bytes), output without translation.
+  /// Ctrl+Z, Ctrl+S arrive as bytes), output without translation. Throws
+  /// std::runtime_error when the terminal refuses the modes.
   void enter_raw();
-  /// The modes found at start.
-  void restore();
+  /// The modes found at start; false when the terminal refused them (it
+  /// may have gone away).
+  bool restore();
 
   TerminalSize size() const;
   /// Writes everything, retrying after interruptions; gives up quietly on
@@ -55,5 +57,13 @@ class Tty {
 /// Called by the std::terminate handler before it restores the modes, to
 /// end full-screen mode; null for nothing.
 void set_emergency_leave(void (*leave_screen)());
+
+/// The bytes that end full-screen mode without the screen library, for
+/// emergency_exit (at most 1 KB kept; empty: nothing to end).
+void set_emergency_output(std::string_view bytes);
+/// Ends the process at once with `status`, from any thread, while the
+/// program may be anywhere: writes the emergency output, puts the modes
+/// found at start back, and _exits. Only async-signal-safe calls.
+[[noreturn]] void emergency_exit(int status);
 
 }  // namespace kpg

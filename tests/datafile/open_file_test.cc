@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <string>
@@ -56,6 +59,46 @@ TEST_F(OpenFileTest, MapsFailuresOntoFileErrors) {
     SCOPED_TRACE(::testing::Message() << "name \"" << c.name << "\"");
     EXPECT_EQ(c.error, open_error(folder_.path(), c.name));
   }
+}
+
+// None of these may block or be read: each is refused with the error a
+// folder gets, at once (a FIFO without a writer would hold open() forever,
+// /dev/zero would never end).
+TEST_F(OpenFileTest, WhatIsNotARegularFileIsAnAccessError) {
+  ASSERT_EQ(0, ::mkfifo((folder_.path() / "fifo.dat").c_str(), 0600));
+  std::filesystem::create_symlink("/dev/zero", folder_.path() / "zero.dat");
+  std::filesystem::create_symlink(folder_.path() / "present.dat", folder_.path() / "link.dat");
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socket_path = (folder_.path() / "socket.dat").string();
+  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+  socket_path.copy(address.sun_path, socket_path.size());
+  ASSERT_EQ(0, ::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address));
+  struct Case {
+    std::string_view name;
+    int error;
+  };
+  const Case cases[] = {
+      {"fifo.dat", kPathFileAccessError},
+      {"zero.dat", kPathFileAccessError},
+      {"/dev/null", kPathFileAccessError},
+      {"/dev/tty", kPathFileAccessError},
+      {"socket.dat", kPathFileAccessError},
+      {"sub", kPathFileAccessError},
+      {"link.dat", 0},  // a link to a regular file is that file
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "name \"" << c.name << "\"");
+    EXPECT_EQ(c.error, open_error(folder_.path(), c.name));
+  }
+  ::close(listener);
+}
+
+TEST_F(OpenFileTest, RegularFileReadsAsBlockingAfterTheOpen) {
+  const int descriptor = open_read_only(folder_.path(), "present.dat");
+  EXPECT_EQ(0, ::fcntl(descriptor, F_GETFL) & O_NONBLOCK);
+  ::close(descriptor);
 }
 
 TEST_F(OpenFileTest, NameIsRelativeToTheFolderUnlessAbsolute) {

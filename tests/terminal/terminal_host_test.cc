@@ -298,5 +298,82 @@ TEST_F(TerminalHostTest, AnUncaughtExceptionStillRestoresTheTerminal) {
   EXPECT_TRUE(same_modes(terminal.found(), terminal.modes()));
 }
 
+// A quit signal must end the run promptly even when the program is busy
+// and does not come to a wait: the terminal as found, status 128 + n.
+TEST_F(TerminalHostTest, SignalsEndABusyRunPromptly) {
+  for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+    PseudoTerminal terminal(80, 25, false);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      auto host = host_on(terminal);
+      View view(80, 25, "Kestovarrien");
+      host->present(view.view);
+      raise(signal);
+      // Busy, never waiting, for much longer than the test allows.
+      auto until = std::chrono::steady_clock::now() + 10s;
+      while (std::chrono::steady_clock::now() < until) {
+      }
+      _exit(0);
+    }
+    auto started = std::chrono::steady_clock::now();
+    int status = 0;
+    while (waitpid(child, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() - started < 3s) {
+      terminal.drain();
+    }
+    auto took = std::chrono::steady_clock::now() - started;
+    if (took >= 3s) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+    }
+    EXPECT_LT(took, 1s) << "signal " << signal;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + signal) << "signal " << signal << " status " << status;
+    terminal.drain();
+    std::string output = terminal.output();
+    ASSERT_NE(std::string::npos, output.find("Kestovarrien")) << signal;
+    EXPECT_NE(std::string::npos, output.find("\x1b[?1049l", output.find("Kestovarrien"))) << "still full-screen";
+    EXPECT_TRUE(same_modes(terminal.found(), terminal.modes())) << "signal " << signal;
+  }
+}
+
+TEST_F(TerminalHostTest, TerminalsThatCannotMoveTheCursorAreRefused) {
+  struct Case {
+    const char* term;
+    const char* message;
+  } cases[] = {{"dumb", "cannot move its cursor"}, {"kpg-no-such-terminal", "not known"}};
+  for (const Case& c : cases) {
+    PseudoTerminal terminal(80, 25);
+    setenv("TERM", c.term, 1);
+    try {
+      auto host = host_on(terminal);
+      ADD_FAILURE() << c.term << " accepted";
+    } catch (const std::runtime_error& refusal) {
+      EXPECT_NE(std::string::npos, std::string(refusal.what()).find(c.message)) << c.term << ": " << refusal.what();
+    }
+    EXPECT_TRUE(same_modes(terminal.found(), terminal.modes())) << c.term;
+    EXPECT_EQ("", terminal.output()) << c.term;
+  }
+}
+
+// The test's pseudo-terminal is not this process's controlling terminal, so
+// no SIGWINCH comes, as under setsid: the host finds the new size itself.
+// Keys typed while the notice covers the screen are dropped.
+TEST_F(TerminalHostTest, TheNoticeTakesNoKeysAndGoesWhenTheTerminalGrowsWithoutASignal) {
+  PseudoTerminal terminal(80, 20);
+  auto host = host_on(terminal);
+  View view(80, 25, "Kestovarrien");
+  host->present(view.view);
+  ASSERT_TRUE(terminal.wait_for("Please make the terminal at least 80 x 25"));
+  ASSERT_EQ(std::string::npos, terminal.output().find("Kestovarrien"));
+  terminal.type("\r" "m" "\x1b[B");
+  EXPECT_EQ(HostEvent::kTimeout, host->wait_event(host->now() + Micros(100'000)).kind);
+  terminal.resize(80, 25);
+  HostEvent event = host->wait_event(host->now() + Micros(1'000'000));
+  EXPECT_EQ(HostEvent::kTimeout, event.kind) << "a key typed at the notice arrived: " << key_name(event.key);
+  EXPECT_TRUE(terminal.wait_for("Kestovarrien")) << "the new size was not noticed";
+  terminal.type("x");
+  EXPECT_EQ("x", key_names(*host, 1));
+}
+
 }  // namespace
 }  // namespace kpg
