@@ -12,6 +12,9 @@ var guidePage = (function () {
   // follows it: the host woke a little after the end it waited for.
   const kToneJoin = 0.03;
   const kVolume = 0.12;
+  // The audio context is suspended this long after the last tone, so that
+  // a page waiting for a key keeps no audio thread busy.
+  const kAudioRest = 1.0;
 
   const canvas = document.getElementById('screen');
   const context2d = canvas.getContext('2d');
@@ -39,6 +42,7 @@ var guidePage = (function () {
   let wake = null;
   let audio = null;
   let run = null;  // the last tone: {hostEnd, audioEnd, oscillator}
+  let restTimer = null;
   let ended = false;
   const page = {shown: [], status: null};
 
@@ -83,13 +87,18 @@ var guidePage = (function () {
 
   // --- Keys ----------------------------------------------------------------
 
+  // Browsers let a page play sound only after the user has acted on it.
   function unlockAudio() {
-    if (!audio) {
-      const Context = window.AudioContext || window.webkitAudioContext;
-      if (!Context) return;
-      audio = new Context();
-    }
-    if (audio.state === 'suspended') audio.resume();
+    if (audio) return;
+    const Context = window.AudioContext || window.webkitAudioContext;
+    if (!Context) return;
+    audio = new Context();
+    restAudioAfter(0);
+  }
+
+  function restAudioAfter(seconds) {
+    clearTimeout(restTimer);
+    restTimer = setTimeout(() => audio.suspend(), (seconds + kAudioRest) * 1000);
   }
 
   document.addEventListener('keydown', (event) => {
@@ -151,6 +160,7 @@ var guidePage = (function () {
 
   page.tone = function (frequency, hostStart, length) {
     if (!audio) return;  // silent until a key has let the page play sound
+    if (audio.state === 'suspended') audio.resume();
     const at = audioTime(hostStart);
     cut(at);
     let oscillator = null;
@@ -165,6 +175,7 @@ var guidePage = (function () {
       oscillator.stop(at + length);
     }
     run = {hostEnd: hostStart + length, audioEnd: at + length, oscillator: oscillator};
+    restAudioAfter(run.audioEnd - audio.currentTime);
   };
 
   page.stopTone = function (hostAt) {

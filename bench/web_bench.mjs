@@ -1,0 +1,142 @@
+// Figures of the guide's web page (build it first: ./run --web, or the
+// "web" preset), in the system's chromium, headless:
+//
+//   node bench/web_bench.mjs [SITE]
+//
+// - the bundle as a server sends it: each file of the page's folder
+//   gzip-compressed (level 6, the usual servers' choice) and the total;
+// - navigation to the title painted: from the navigation's start to the
+//   title's pixels put on the canvas, and to the page's first contentful
+//   paint, for 5 loads each with an empty cache;
+// - the tab's CPU while it waits 10 s for a key on the list: the renderer's
+//   main-thread task time as chromium counts it, and the CPU time of all of
+//   chromium's processes; the same on the title, where the cursor blinks,
+//   and chromium's own on an empty page.
+//
+// SITE defaults to build-web/site.
+import {readdirSync, readFileSync, statSync} from 'node:fs';
+import {dirname, join, resolve} from 'node:path';
+import {fileURLToPath} from 'node:url';
+import {gzipSync} from 'node:zlib';
+
+import {launch, serve, waitForText} from '../tests/web/guide_page.mjs';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const site = resolve(process.argv[2] || join(here, '../build-web/site'));
+
+function bundleSizes() {
+  console.log('bundle (bytes: raw, gzip -6)');
+  let raw = 0, compressed = 0;
+  for (const name of readdirSync(site).sort()) {
+    const file = join(site, name);
+    if (!statSync(file).isFile()) continue;
+    const bytes = readFileSync(file);
+    const gzipped = gzipSync(bytes, {level: 6}).length;
+    raw += bytes.length;
+    compressed += gzipped;
+    console.log(`  ${name.padEnd(16)} ${String(bytes.length).padStart(8)} ${String(gzipped).padStart(8)}`);
+  }
+  console.log(`  ${'total'.padEnd(16)} ${String(raw).padStart(8)} ${String(compressed).padStart(8)}` +
+              `  (${(compressed / 1024).toFixed(1)} KiB sent; goal under 400 KB)`);
+}
+
+// The CPU time (user + system, seconds) of chromium's processes: every
+// descendant of this one.
+function chromiumCpu() {
+  const ticks = 100;  // USER_HZ on Linux
+  const parent = new Map(), cpu = new Map();
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      parent.set(Number(entry), Number(fields[1]));
+      cpu.set(Number(entry), (Number(fields[11]) + Number(fields[12])) / ticks);
+    } catch {}
+  }
+  let total = 0;
+  for (const [pid, seconds] of cpu) {
+    let up = parent.get(pid);
+    while (up && up !== process.pid) up = parent.get(up);
+    if (up === process.pid) total += seconds;
+  }
+  return total;
+}
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+async function navigation(browser, url) {
+  const drawn = [], contentful = [];
+  for (let i = 0; i < 5; ++i) {
+    const context = await browser.newContext();
+    const page = await context.newPage();
+    await page.goto(url);
+    await waitForText(page, 'Press H for help');
+    const times = await page.evaluate(() => new Promise((done) => {
+      // The paint entry is made once the frame is presented.
+      requestAnimationFrame(() => setTimeout(() => {
+        const title = guidePage.shown.find((entry) => entry.text.includes('Press H for help'));
+        const paint = performance.getEntriesByName('first-contentful-paint')[0];
+        done({drawn: title.at, contentful: paint ? paint.startTime : NaN});
+      }, 50));
+    }));
+    drawn.push(times.drawn);
+    contentful.push(times.contentful);
+    await context.close();
+  }
+  const list = (values) => values.map((v) => v.toFixed(0)).join(', ');
+  console.log(`navigation to the title drawn on the canvas: median ${median(drawn).toFixed(0)} ms (${list(drawn)})`);
+  console.log(`navigation to the first contentful paint:   median ${median(contentful).toFixed(0)} ms ` +
+              `(${list(contentful)}); goal under 300 ms`);
+}
+
+async function waitingCpu(browser, url) {
+  // What chromium spends on an empty page, to tell the page's share.
+  const blank = await browser.newPage();
+  await blank.goto('about:blank');
+  await new Promise((r) => setTimeout(r, 1000));
+  const blank0 = chromiumCpu();
+  await new Promise((r) => setTimeout(r, 10000));
+  console.log(`an empty page for 10 s, for comparison: all of chromium ${((chromiumCpu() - blank0) * 1000).toFixed(0)} ms CPU`);
+  await blank.close();
+
+  const page = await browser.newPage();
+  await page.goto(url);
+  await waitForText(page, 'Press H for help');
+  await page.keyboard.press('x');
+  await waitForText(page, '\u25BAAldrevane Gorge');
+  const session = await page.context().newCDPSession(page);
+  await session.send('Performance.enable');
+  const metric = async (name) => (await session.send('Performance.getMetrics')).metrics.find((m) => m.name === name).value;
+  // Let the list's tone and the key's work settle first.
+  await new Promise((r) => setTimeout(r, 1000));
+  const task0 = await metric('TaskDuration'), script0 = await metric('ScriptDuration');
+  const cpu0 = chromiumCpu();
+  await new Promise((r) => setTimeout(r, 10000));
+  const task1 = await metric('TaskDuration'), script1 = await metric('ScriptDuration');
+  const cpu1 = chromiumCpu();
+  console.log(`waiting 10 s on the list: renderer main thread ${((task1 - task0) * 1000).toFixed(1)} ms of tasks ` +
+              `(${((script1 - script0) * 1000).toFixed(1)} ms script); all of chromium ${((cpu1 - cpu0) * 1000).toFixed(0)} ms CPU`);
+  // The title, where the cursor blinks, for comparison.
+  await page.reload();
+  await waitForText(page, 'Press H for help');
+  await new Promise((r) => setTimeout(r, 1000));
+  const blinkTask0 = await metric('TaskDuration'), blinkCpu0 = chromiumCpu();
+  await new Promise((r) => setTimeout(r, 10000));
+  const blinkTask1 = await metric('TaskDuration'), blinkCpu1 = chromiumCpu();
+  console.log(`waiting 10 s on the title (cursor blinking): renderer main thread ` +
+              `${((blinkTask1 - blinkTask0) * 1000).toFixed(1)} ms of tasks; all of chromium ` +
+              `${((blinkCpu1 - blinkCpu0) * 1000).toFixed(0)} ms CPU`);
+  await page.close();
+}
+
+bundleSizes();
+const server = await serve(site);
+const browser = await launch();
+try {
+  await navigation(browser, server.url);
+  await waitingCpu(browser, server.url);
+} finally {
+  await browser.close();
+  await server.close();
+}
