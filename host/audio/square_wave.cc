@@ -11,8 +11,8 @@ std::int64_t length_in_samples(Micros length, int sample_rate) {
   return (scaled + 500'000) / 1'000'000;
 }
 
-void SquareWave::start(int frequency_hz, std::int64_t length_samples) {
-  phase_ = 0;
+void SquareWave::start(int frequency_hz, std::int64_t length_samples, bool low_first) {
+  phase_ = low_first ? 0.5 : 0;
   increment_ = frequency_hz > 0 ? static_cast<double>(frequency_hz) / sample_rate_ : 0.0;
   samples_left_ = length_samples > 0 ? length_samples : 0;
 }
@@ -32,6 +32,11 @@ float SquareWave::next() {
   // the phase in [0, 1) for any step (the pitch aliases, the length holds).
   phase_ -= std::floor(phase_);
   return sample;
+}
+
+float SquareWave::level() const {
+  if (increment_ == 0) return 0.0f;
+  return phase_ < 0.5 ? kAmplitude : -kAmplitude;
 }
 
 void SquareWave::fill(std::span<float> samples) {

@@ -31,8 +31,9 @@ class SquareWave {
 
   /// Replaces whatever sounds: from the next sample on, `length_samples`
   /// samples of a square wave of `frequency_hz` (0: silence of that length),
-  /// starting at the beginning of the high half, then silence.
-  void start(int frequency_hz, std::int64_t length_samples);
+  /// starting at the beginning of the high half (the low half with
+  /// `low_first`), then silence.
+  void start(int frequency_hz, std::int64_t length_samples, bool low_first = false);
   /// Silence from the next sample on.
   void stop();
 
@@ -40,6 +41,10 @@ class SquareWave {
   float next();
   /// Fills `samples` with consecutive samples (one channel).
   void fill(std::span<float> samples);
+
+  /// What next() gives after the length has run out, were the wave to go
+  /// on: the level of the half period it is in (0 for a rest).
+  float level() const;
 
   /// Samples of the current tone (or rest) still to come.
   std::int64_t samples_left() const { return samples_left_; }

@@ -11,12 +11,16 @@ namespace kpg {
 class TonePlayer {
  public:
   virtual ~TonePlayer() = default;
-  /// Opens the sound device. Without one, a player that stays silent (the
-  /// console keeps the tones' timing on the host clock either way).
+  /// A player on the sound device, which is opened only when a tone is to
+  /// be heard, so that a program that never sounds never waits for it.
+  /// Without a device the tones are not heard (the console keeps the tones'
+  /// timing on the host clock either way).
   static std::unique_ptr<TonePlayer> open();
-  /// Starts a square wave of `frequency_hz` (0: silence) lasting `length`,
-  /// replacing whatever sounds; returns at once.
-  virtual void start(int frequency_hz, Micros length) = 0;
+  /// Sounds a square wave of `frequency_hz` (0: silence) lasting `length`,
+  /// started at host time `now`, right after what was started before if
+  /// that has ended by `now`; returns at once.
+  virtual void start(int frequency_hz, Micros length, Micros now) = 0;
+  /// Silence at once.
   virtual void stop() = 0;
   /// For a host about to wait: lets the sound device go once nothing has
   /// sounded for a while, so that a program waiting for a key keeps no
@@ -27,7 +31,11 @@ class TonePlayer {
     (void)now;
     return std::nullopt;
   }
-  /// Whether a device was opened.
+  /// Waits until a device opening that a tone began has finished (the
+  /// opening never holds up the caller of start()).
+  virtual void settle() {}
+  /// Whether a device could be opened the last time one was tried (true
+  /// before the first try).
   virtual bool has_device() const = 0;
 };
 

@@ -79,7 +79,7 @@ class TerminalHost final : public Host {
   HostEvent wait_event(std::optional<Micros> deadline) override;
   void present(const DisplayView& view) override;
   bool can_show_text(int columns, int rows) override;
-  void start_tone(int frequency_hz, Micros length) override { tones_->start(frequency_hz, length); }
+  void start_tone(int frequency_hz, Micros length) override { tones_->start(frequency_hz, length, now()); }
   void stop_tone() override { tones_->stop(); }
   void bell() override;
   void teletype(std::string_view text) override;

@@ -84,7 +84,7 @@ Micros WindowHost::now() {
   return std::chrono::duration_cast<Micros>(std::chrono::steady_clock::now() - start_);
 }
 
-void WindowHost::bell() { tones_->start(400, tone_units_to_micros(tone_units(2))); }
+void WindowHost::bell() { tones_->start(400, tone_units_to_micros(tone_units(2)), now()); }
 
 std::uint8_t WindowHost::initial_lock_flags() {
   // The lock states reach SDL when the window gets the keyboard; give the

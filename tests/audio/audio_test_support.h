@@ -67,7 +67,7 @@ class SoundingHost : public HeadlessHost {
   explicit SoundingHost(TonePlayer& player) : player_(player) {}
   void start_tone(int frequency_hz, Micros length) override {
     HeadlessHost::start_tone(frequency_hz, length);
-    player_.start(frequency_hz, length);
+    player_.start(frequency_hz, length, now());
   }
   void stop_tone() override {
     HeadlessHost::stop_tone();

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -57,52 +56,48 @@ class DeviceIdleTest : public ::testing::Test {
   std::unique_ptr<SdlTonePlayer> player_;
 };
 
-// Whatever sounded last, the closing comes kIdleTime after its end, which
-// idle() reckons from what the device has still to play: the length of
-// what was started last, less what the audio thread has taken since. The
-// dummy driver takes a buffer at once and then one about every buffer's
-// time, so in `elapsed` it takes less than two buffers plus twice `elapsed`
-// however busy the machine is (a slow machine only widens the bounds).
+// Whatever sounded last, the closing comes kIdleTime after the host time by
+// which the device has taken all of it: the end of what was placed, on the
+// host clock, and the lead before it. Reckoned from host times alone, so
+// the machine's pace cannot move it.
 TEST_F(DeviceIdleTest, ClosesTheIdleTimeAfterTheLastToneHasEnded) {
+  const Micros now(7'000'000);
+  const Micros lead((SdlTonePlayer::kLeadSamples * 1'000'000 + SdlTonePlayer::kSampleRate - 1) /
+                    SdlTonePlayer::kSampleRate);
   struct Case {
     const char* what;
     std::function<void(SdlTonePlayer&)> sound;
-    Micros length;  ///< of what was started last; 0: nothing sounds
+    Micros sounds;  ///< how long after `now` what was placed ends; 0: nothing sounds
   };
   const Case cases[] = {
       {"nothing since the opening", [](SdlTonePlayer&) {}, Micros(0)},
-      {"the Down key's tone", [](SdlTonePlayer& p) { p.start(74, kDownKeyTone); }, kDownKeyTone},
-      {"a ten-second tone", [](SdlTonePlayer& p) { p.start(400, Micros(10'000'000)); }, Micros(10'000'000)},
-      {"a rest", [](SdlTonePlayer& p) { p.start(0, Micros(500'000)); }, Micros(500'000)},
-      {"a long tone cut short by a short one",
-       [](SdlTonePlayer& p) {
-         p.start(400, Micros(10'000'000));
-         p.start(74, kDownKeyTone);
+      {"the Down key's tone", [&](SdlTonePlayer& p) { p.start(74, kDownKeyTone, now); }, kDownKeyTone},
+      {"a ten-second tone", [&](SdlTonePlayer& p) { p.start(400, Micros(10'000'000), now); }, Micros(10'000'000)},
+      {"a rest", [&](SdlTonePlayer& p) { p.start(0, Micros(500'000), now); }, Micros(500'000)},
+      {"a short tone started before a long one ended follows it",
+       [&](SdlTonePlayer& p) {
+         p.start(400, Micros(10'000'000), now);
+         p.start(74, kDownKeyTone, now);
        },
-       kDownKeyTone},
+       Micros(10'000'000) + kDownKeyTone},
       {"a long tone stopped",
-       [](SdlTonePlayer& p) {
-         p.start(400, Micros(10'000'000));
+       [&](SdlTonePlayer& p) {
+         p.start(400, Micros(10'000'000), now);
          p.stop();
        },
        Micros(0)},
   };
-  const Micros now(7'000'000);
+  const Micros one_sample(1'000'000 / SdlTonePlayer::kSampleRate + 1);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     if (!player_) open();
     ASSERT_TRUE(player_->device_open());
-    const auto sounded = std::chrono::steady_clock::now();
     c.sound(*player_);
     std::optional<Micros> close_at = player_->idle(now);
-    const auto elapsed = std::chrono::duration_cast<Micros>(std::chrono::steady_clock::now() - sounded);
     ASSERT_TRUE(close_at.has_value());
-
-    const int rate = player_->sample_rate();
-    const Micros two_buffers(2 * SdlTonePlayer::kWantedBufferSamples * 1'000'000LL / rate);
-    const Micros one_sample(1'000'000 / rate + 1);  // the wave's samples are reckoned up to the microsecond
-    EXPECT_GE(*close_at, now + kIdle + std::max(Micros(0), c.length - two_buffers - 2 * elapsed));
-    EXPECT_LE(*close_at, now + kIdle + c.length + one_sample);
+    const Micros expected = now + kIdle + (c.sounds > Micros(0) ? c.sounds + lead : Micros(0));
+    EXPECT_LE(*close_at, expected + one_sample);
+    EXPECT_GE(*close_at, expected - 2 * one_sample);
 
     EXPECT_EQ(player_->idle(*close_at - Micros(1)), close_at);
     EXPECT_TRUE(player_->device_open());
@@ -121,12 +116,12 @@ TEST_F(DeviceIdleTest, ClosesTheIdleTimeAfterTheLastToneHasEnded) {
 // Each start or stop before the closing puts it off: the end of what sounds
 // is reckoned again at the next idle().
 TEST_F(DeviceIdleTest, AToneOrStopBeforeTheClosingPutsItOff) {
-  player_->start(74, kDownKeyTone);
+  player_->start(74, kDownKeyTone, Micros(0));
   std::optional<Micros> first = player_->idle(Micros(0));
   ASSERT_TRUE(first.has_value());
 
   const Micros later = *first - Micros(1'000);
-  player_->start(400, Micros(113'284));
+  player_->start(400, Micros(113'284), later);
   std::optional<Micros> second = player_->idle(later);
   ASSERT_TRUE(second.has_value());
   EXPECT_GE(*second, later + kIdle);
@@ -141,7 +136,8 @@ TEST_F(DeviceIdleTest, AToneOrStopBeforeTheClosingPutsItOff) {
   EXPECT_FALSE(player_->device_open());
 }
 
-// With the device closed, only something that would be heard opens it.
+// With the device closed, only something that would be heard opens it (on
+// a thread of its own: settle() waits for it).
 TEST_F(DeviceIdleTest, OnlyAnAudibleToneOpensTheDeviceAgain) {
   struct Case {
     const char* what;
@@ -149,19 +145,18 @@ TEST_F(DeviceIdleTest, OnlyAnAudibleToneOpensTheDeviceAgain) {
     bool opens;
   };
   const Case cases[] = {
-      {"the Down key's tone", [](SdlTonePlayer& p) { p.start(74, kDownKeyTone); }, true},
-      {"the beep", [](SdlTonePlayer& p) { p.start(400, Micros(113'284)); }, true},
-      {"a rest", [](SdlTonePlayer& p) { p.start(0, Micros(500'000)); }, false},
-      {"a tone of no length", [](SdlTonePlayer& p) { p.start(400, Micros(0)); }, false},
+      {"the Down key's tone", [](SdlTonePlayer& p) { p.start(74, kDownKeyTone, Micros(0)); }, true},
+      {"the beep", [](SdlTonePlayer& p) { p.start(400, Micros(113'284), Micros(0)); }, true},
+      {"a rest", [](SdlTonePlayer& p) { p.start(0, Micros(500'000), Micros(0)); }, false},
+      {"a tone of no length", [](SdlTonePlayer& p) { p.start(400, Micros(0), Micros(0)); }, false},
       {"a stop", [](SdlTonePlayer& p) { p.stop(); }, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     if (player_->device_open()) close_by_idling();
-    const int rate = player_->sample_rate();
     c.call(*player_);
+    player_->settle();
     EXPECT_EQ(player_->device_open(), c.opens);
-    EXPECT_EQ(player_->sample_rate(), rate);
     EXPECT_TRUE(player_->has_device());
   }
 }
@@ -174,11 +169,13 @@ TEST_F(DeviceIdleTest, AFailedReopeningIsSilentAndTheNextToneTriesAgain) {
     ScopedEnv broken("SDL_AUDIODRIVER", "no-such-driver");
     ::testing::internal::CaptureStderr();
     ::testing::internal::CaptureStdout();
-    player_->start(74, kDownKeyTone);
+    player_->start(74, kDownKeyTone, Micros(0));
+    player_->settle();
     const bool opened = player_->device_open();
     const std::optional<Micros> again = player_->idle(Micros(0));
     player_->stop();
-    player_->start(400, Micros(113'284));
+    player_->start(400, Micros(113'284), Micros(10'000'000));
+    player_->settle();
     std::string out = ::testing::internal::GetCapturedStdout();
     std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_FALSE(opened);
@@ -189,7 +186,8 @@ TEST_F(DeviceIdleTest, AFailedReopeningIsSilentAndTheNextToneTriesAgain) {
     EXPECT_EQ(out, "");
     EXPECT_EQ(err, "");
   }
-  player_->start(74, kDownKeyTone);
+  player_->start(74, kDownKeyTone, Micros(20'000'000));
+  player_->settle();
   EXPECT_TRUE(player_->device_open());
 }
 

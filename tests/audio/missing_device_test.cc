@@ -42,11 +42,12 @@ TEST(MissingDeviceTest, OpenGivesAWorkingPlayerAndPrintsNothing) {
     {
       auto player = TonePlayer::open();
       if (player) {
+        player->start(400, Micros(113'284), Micros(0));
+        player->start(74, Micros(41'193), Micros(113'284));
+        player->settle();
         has_device = player->has_device();
-        player->start(400, Micros(113'284));
-        player->start(74, Micros(41'193));
         player->stop();
-        player->start(0, Micros(41'193));
+        player->start(0, Micros(41'193), Micros(200'000));
       }
     }
     std::string out = ::testing::internal::GetCapturedStdout();

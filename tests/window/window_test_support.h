@@ -35,7 +35,7 @@ class RecordingTones : public TonePlayer {
     Micros length;
   };
   explicit RecordingTones(std::vector<Tone>& log) : log_(log) {}
-  void start(int frequency_hz, Micros length) override { log_.push_back({frequency_hz, length}); }
+  void start(int frequency_hz, Micros length, Micros) override { log_.push_back({frequency_hz, length}); }
   void stop() override { log_.push_back({0, Micros(0)}); }
   bool has_device() const override { return false; }
 

@@ -42,6 +42,17 @@ inline std::optional<fs::path> find_program(const std::string& name) {
   return std::nullopt;
 }
 
+/// Polls `check` until it is true or `limit` has passed; its last answer.
+template <typename Check>
+bool eventually(Check check, Clock::duration limit) {
+  const auto end = Clock::now() + limit;
+  for (;;) {
+    if (check()) return true;
+    if (Clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
 /// A child process, ended (SIGTERM, then SIGKILL) when it goes.
 class Child {
  public:

@@ -18,19 +18,10 @@ namespace {
 
 using testing::Child;
 using testing::Clock;
+using testing::eventually;
 using testing::ScreenDump;
 using testing::XvfbDisplay;
 namespace fs = std::filesystem;
-
-/// Polls `check` until it is true or `limit` has passed; its last answer.
-bool eventually(const std::function<bool()>& check, std::chrono::seconds limit) {
-  const auto end = Clock::now() + limit;
-  for (;;) {
-    if (check()) return true;
-    if (Clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-}
 
 struct WindowPlace {
   int x = 0, y = 0, width = 0, height = 0;
