@@ -98,7 +98,10 @@ void SdlTonePlayer::start(int frequency_hz, Micros length, Micros now) {
     stopped_at_.reset();
   }
   if (device_ != 0 || opener_.joinable() || frequency_hz <= 0 || length <= Micros(0)) return;
-  opener_ = std::thread([this] { open_now(); });
+  opener_ = std::thread([this] {
+    open_now();
+    SDL_TLSCleanup();  // what SDL keeps for this thread (its error text)
+  });
 }
 
 void SdlTonePlayer::stop() {
