@@ -19,10 +19,10 @@
 #include <filesystem>
 #include <set>
 
-#include "datafile/field_reader.h"
 #include "graphics/graphics_screen.h"
 #include "host/terminal/colours.h"
 #include "host/terminal/indexed_image.h"
+#include "tests/terminal/bundled_map.h"
 
 namespace kpg {
 namespace {
@@ -248,7 +248,7 @@ TEST(TerminalPictureSymbols, DotCellIsRedAndTheFieldIsNotInTheTerminalsColours) 
       {PictureColours::k8, false, 80, 25, 20, 150, 10, 19, 7},
   };
   for (const SymbolCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << "colours " << static_cast<int>(c.colours) << (c.utf8 ? " UTF-8, " : " ASCII, ")
+    SCOPED_TRACE(::testing::Message() << "colours " << static_cast<int>(c.colours) << (c.utf8 ? " UTF-8, " : " ASCII, ")
                                     << c.columns << " x " << c.rows << ", dot at " << c.dot_x << "," << c.dot_y);
     GraphicsScreen screen;
     draw_field_with_dot(screen, c.dot_x, c.dot_y);
@@ -324,7 +324,7 @@ TEST(TerminalPicturePixels, OneImageAtTheBoxCorner) {
   GraphicsScreen screen;
   draw_field_with_dot(screen, 100, 50);
   for (const PixelCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << "protocol " << static_cast<int>(c.protocol));
+    SCOPED_TRACE(::testing::Message() << "protocol " << static_cast<int>(c.protocol));
     TerminalPicture picture(PictureSettings{c.protocol, PictureColours::kTrueColour, 10, 20});
     const std::string bytes = picture.render(screen, 80, 43);
     const std::string head = bytes.substr(0, 100);
@@ -441,7 +441,7 @@ TEST(TerminalPictureSixel, EveryPixelInItsOwnRegisterAndTheDotPureRed) {
       {20, 12, 2, 4, 1, 1},
   };
   for (const SixelCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.columns << " x " << c.rows << " cells of " << c.cell_width << " x "
+    SCOPED_TRACE(::testing::Message() << c.columns << " x " << c.rows << " cells of " << c.cell_width << " x "
                                     << c.cell_height << ", dot at " << c.dot_x << "," << c.dot_y);
     GraphicsScreen screen;
     draw_bands_with_dot(screen, c.dot_x, c.dot_y);
@@ -588,7 +588,7 @@ TEST(TerminalPictureText, PrintedTextAloneIsSentAsTextAndNotAsAPicture) {
       {PictureProtocol::kSymbols, PictureColours::kNone, false, {}},
   };
   for (const TextCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << "protocol " << static_cast<int>(c.protocol) << ", colours "
+    SCOPED_TRACE(::testing::Message() << "protocol " << static_cast<int>(c.protocol) << ", colours "
                                     << static_cast<int>(c.colours));
     GraphicsScreen screen;
     screen.set_palette(255, 63);
@@ -673,42 +673,18 @@ TEST(SmallFeatures, TwoSpotsFarApartAreNotOne) {
   EXPECT_TRUE(small_features(image_of(screen)).empty());
 }
 
-/// The parks' dot positions from the bundled park file, Caldoren's (0, 0)
-/// left out.
-std::vector<std::pair<int, int>> bundled_dots(const std::filesystem::path& folder) {
-  FieldReader reader(folder);
-  reader.open_input("KSTVPARK.DAT");
-  std::vector<std::pair<int, int>> dots;
-  while (reader.read_text_field() != "{{END}}" && dots.size() < 100) {
-    reader.read_int_field(), reader.read_int_field();
-    const int x = reader.read_int_field(), y = reader.read_int_field();
-    if (x != 0 || y != 0) dots.emplace_back(x, y);
-  }
-  reader.close_all_files();
-  return dots;
-}
-
 // Without knowing which register the guide draws its dot in, the host
 // finds it, and only it, on the bundled map wherever a park lies.
 TEST(SmallFeatures, EveryParksDotOnTheBundledMapAndNothingElse) {
-  const std::filesystem::path folder = std::filesystem::path(KPG_SOURCE_DIR) / "data";
-  if (!std::filesystem::exists(folder / "KSTVPARK.DAT") || !std::filesystem::exists(folder / "KSTVMAP.PIC"))
-    GTEST_SKIP() << "no bundled map";
+  if (!testing::have_bundled_map()) GTEST_SKIP() << "no bundled map";
   GraphicsScreen map;
-  FieldReader palette(folder);
-  palette.open_input("KSTVMAP.DAT");
-  map.dac_write_index(0);
-  for (int count = 0; count < 768; ++count) map.dac_write_data(static_cast<std::uint8_t>(palette.read_int_field() & 0xFF));
-  palette.close_all_files();
-  map.load_picture(folder, "KSTVMAP.PIC");
+  testing::load_bundled_map(map);
   EXPECT_TRUE(small_features(image_of(map)).empty()) << "the map alone";
-  const std::vector<std::pair<int, int>> dots = bundled_dots(folder);
+  const std::vector<std::pair<int, int>> dots = testing::bundled_dots();
   ASSERT_GE(dots.size(), 50u);
   for (const auto& [x, y] : dots) {
     GraphicsScreen screen = map;
-    screen.set_palette(255, 63);
-    screen.draw_circle(static_cast<std::int16_t>(x + 2), static_cast<std::int16_t>(y + 2), 2, 255);
-    screen.flood_fill(static_cast<std::int16_t>(x + 2), static_cast<std::int16_t>(y + 2), 255, 255);
+    testing::draw_dot(screen, x, y);
     const std::vector<SmallFeature> features = small_features(image_of(screen));
     ASSERT_EQ(1u, features.size()) << "park at " << x << "," << y;
     EXPECT_EQ((std::array{x, y, x + 4, y + 4}),
