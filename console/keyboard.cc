@@ -183,6 +183,15 @@ std::optional<QueuedKey> translate_key(const KeyPress& press, std::uint8_t& flag
 }
 
 void Keyboard::press(const KeyPress& key) {
+  if (key.locks & kLocksKnown) {
+    if (reported_locks_ & kLocksKnown) {
+      const auto changed = static_cast<std::uint8_t>(key.locks ^ reported_locks_);
+      if (changed & kCapsLockOn) shift_flags_ ^= kCapsLockFlag;
+      if (changed & kNumLockOn) shift_flags_ ^= kNumLockFlag;
+    }
+    reported_locks_ = key.locks;
+    if (key.key == Key::kCapsLock || key.key == Key::kNumLock) return;
+  }
   auto entry = translate_key(key, shift_flags_);
   if (entry && queue_.size() < kCapacity) queue_.push_back(std::move(*entry));
 }

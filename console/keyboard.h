@@ -47,7 +47,13 @@ class Keyboard {
 
   explicit Keyboard(std::uint8_t shift_flags = 0) : shift_flags_(shift_flags) {}
 
-  /// A press from the host: translated with the byte as it is now.
+  /// A press from the host: translated with the byte as it is now. A
+  /// press with its lock states known first turns the byte's Caps Lock and
+  /// Num Lock bits round where those states changed since the last such
+  /// press, as the lock key's own press would have (the first sets only
+  /// the baseline); the byte, which the program may have written, stays
+  /// the truth, as on the PC. A lock key pressed alone is then only that
+  /// change.
   void press(const KeyPress& key);
   /// The oldest key text, skipping Ctrl+Break entries; empty when none.
   std::string take();
@@ -63,6 +69,7 @@ class Keyboard {
  private:
   std::deque<QueuedKey> queue_;
   std::uint8_t shift_flags_;
+  std::uint8_t reported_locks_ = 0;  ///< LockState of the last press that had them
 };
 
 }  // namespace kpg

@@ -45,10 +45,15 @@ enum class Key : std::uint8_t {
 
 enum Modifier : std::uint8_t { kShiftHeld = 1, kCtrlHeld = 2, kAltHeld = 4 };
 
+/// The lock states a host read with a press, where its device reports them
+/// with every key (kLocksKnown set); else 0.
+enum LockState : std::uint8_t { kCapsLockOn = 1, kNumLockOn = 2, kLocksKnown = 0x80 };
+
 struct KeyPress {
   Key key = Key::kNone;
   std::uint8_t code = 0;       ///< for kCharacter and kGlyph
   std::uint8_t modifiers = 0;  ///< Modifier bits held with the key
+  std::uint8_t locks = 0;      ///< LockState bits read with the press
 
   friend bool operator==(const KeyPress&, const KeyPress&) = default;
 };

@@ -1,5 +1,6 @@
 #include "host/terminal/input_decoder.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <utility>
@@ -25,16 +26,49 @@ Step key_step(std::size_t length, Key key, std::uint8_t modifiers = 0) {
 Step drop_step(std::size_t length) { return {Step::kDrop, length, {}}; }
 Step incomplete_step() { return {Step::kIncomplete, 0, {}}; }
 
-/// xterm's modifier parameter: 1 + (1 Shift, 2 Alt, 4 Ctrl, 8 Meta).
-std::uint8_t modifiers_of(int parameter) {
+/// xterm's modifier parameter: 1 + (1 Shift, 2 Alt, 4 Ctrl, 8 Meta). The
+/// kitty keyboard protocol's has 8 Super, 16 Hyper, 32 Meta, 64 Caps Lock
+/// and 128 Num Lock.
+std::uint8_t modifiers_of(int parameter, bool kitty = false) {
   if (parameter < 2) return 0;
   int bits = parameter - 1;
   std::uint8_t modifiers = 0;
   if (bits & 1) modifiers |= kShiftHeld;
-  if (bits & (2 | 8)) modifiers |= kAltHeld;
+  if (bits & (kitty ? 2 | 32 : 2 | 8)) modifiers |= kAltHeld;
   if (bits & 4) modifiers |= kCtrlHeld;
   return modifiers;
 }
+
+/// The lock states in the kitty keyboard protocol's modifier parameter.
+std::uint8_t locks_of(int parameter) {
+  int bits = std::max(parameter, 1) - 1;
+  std::uint8_t locks = kLocksKnown;
+  if (bits & 64) locks |= kCapsLockOn;
+  if (bits & 128) locks |= kNumLockOn;
+  return locks;
+}
+
+/// Keys the kitty keyboard protocol reports by a code of its own (from
+/// 57344 on, in Unicode's private use area). The keypad's keys are keypad
+/// keys whether Num Lock gave them their digit or their arrow.
+struct KittyKey {
+  int code;
+  Key key;
+};
+constexpr KittyKey kKittyKeys[] = {
+    {57358, Key::kCapsLock},     {57359, Key::kScrollLock},   {57360, Key::kNumLock},
+    {57399, Key::kKeypad0},      {57400, Key::kKeypad1},      {57401, Key::kKeypad2},
+    {57402, Key::kKeypad3},      {57403, Key::kKeypad4},      {57404, Key::kKeypad5},
+    {57405, Key::kKeypad6},      {57406, Key::kKeypad7},      {57407, Key::kKeypad8},
+    {57408, Key::kKeypad9},      {57409, Key::kKeypadPoint},  {57410, Key::kKeypadSlash},
+    {57411, Key::kKeypadStar},   {57412, Key::kKeypadMinus},  {57413, Key::kKeypadPlus},
+    {57414, Key::kKeypadEnter},  {57417, Key::kKeypad4},      {57418, Key::kKeypad6},
+    {57419, Key::kKeypad8},      {57420, Key::kKeypad2},      {57421, Key::kKeypad9},
+    {57422, Key::kKeypad3},      {57423, Key::kKeypad7},      {57424, Key::kKeypad1},
+    {57425, Key::kKeypad0},      {57426, Key::kKeypadPoint},  {57427, Key::kKeypad5},
+    {57441, Key::kShift},        {57442, Key::kCtrl},         {57443, Key::kAlt},
+    {57447, Key::kShift},        {57448, Key::kCtrl},         {57449, Key::kAlt},
+};
 
 /// The key of CSI n ~ (VT220 and xterm numbering, rxvt's 7 and 8).
 std::optional<Key> tilde_key(int number) {
@@ -103,6 +137,10 @@ std::optional<KeyPress> code_key(int code) {
     default: break;
   }
   if (code >= 32 && code < 127) return key_for_character(static_cast<std::uint8_t>(code));
+  if (code == 57415) return key_for_character('=');  // the keypad's =
+  for (const KittyKey& kitty : kKittyKeys)
+    if (kitty.code == code) return KeyPress{kitty.key};
+  if (code >= 57344 && code < 63744) return std::nullopt;  // F13 and up, media keys, Super alone
   if (code >= 128) {
     if (auto glyph = unicode_to_cp437(static_cast<char32_t>(code))) return KeyPress{Key::kGlyph, *glyph, 0};
   }
@@ -176,7 +214,9 @@ int parameter(const Sequence& sequence, int index, int otherwise) {
   return index < sequence.count ? sequence.parameters[static_cast<std::size_t>(index)] : otherwise;
 }
 
-Step csi_step(std::string_view bytes, std::size_t at, bool complete) {
+Step csi_key(const Sequence& sequence, std::size_t length, bool kitty);
+
+Step csi_step(std::string_view bytes, std::size_t at, bool complete, bool kitty) {
   // ESC [ at `at`; the Linux console's F1-F5 are ESC [ [ A..E.
   if (at + 2 < bytes.size() && bytes[at + 2] == '[') {
     if (at + 3 >= bytes.size()) return complete ? drop_step(bytes.size() - at) : incomplete_step();
@@ -193,25 +233,32 @@ Step csi_step(std::string_view bytes, std::size_t at, bool complete) {
   std::size_t length = sequence->length - at;
   if (sequence->final == 0) return drop_step(length);
   if (!sequence->plain) return drop_step(length);
-  char final = sequence->final;
-  std::uint8_t modifiers = modifiers_of(parameter(*sequence, 1, 1));
+  Step step = csi_key(*sequence, length, kitty);
+  if (kitty && step.kind == Step::kKey) step.key.locks = locks_of(parameter(*sequence, 1, 1));
+  return step;
+}
+
+/// The key of a whole, plain CSI sequence of `length` bytes.
+Step csi_key(const Sequence& sequence, std::size_t length, bool kitty) {
+  char final = sequence.final;
+  std::uint8_t modifiers = modifiers_of(parameter(sequence, 1, 1), kitty);
   switch (final) {
     case '~': {
-      int number = parameter(*sequence, 0, 0);
+      int number = parameter(sequence, 0, 0);
       if (number == 27) {  // xterm's modifyOtherKeys: CSI 27 ; modifier ; code ~
-        auto key = code_key(parameter(*sequence, 2, 0));
+        auto key = code_key(parameter(sequence, 2, 0));
         return key ? key_step(length, with_modifiers(*key, modifiers)) : drop_step(length);
       }
       auto key = tilde_key(number);
       return key ? key_step(length, *key, modifiers) : drop_step(length);
     }
     case '$': case '^': case '@': {  // rxvt: Shift, Ctrl, Ctrl+Shift
-      auto key = tilde_key(parameter(*sequence, 0, 0));
+      auto key = tilde_key(parameter(sequence, 0, 0));
       std::uint8_t held = final == '$' ? kShiftHeld : final == '^' ? kCtrlHeld : kCtrlHeld | kShiftHeld;
       return key ? key_step(length, *key, held) : drop_step(length);
     }
     case 'u': {
-      auto key = code_key(parameter(*sequence, 0, 0));
+      auto key = code_key(parameter(sequence, 0, 0));
       return key ? key_step(length, with_modifiers(*key, modifiers)) : drop_step(length);
     }
     case 'Z': return key_step(length, Key::kTab, kShiftHeld | modifiers);
@@ -295,11 +342,11 @@ Step plain_step(std::string_view bytes, std::size_t at, bool complete, bool utf8
   return glyph(length, character);
 }
 
-Step next_step(std::string_view bytes, std::size_t at, bool complete, bool utf8) {
+Step next_step(std::string_view bytes, std::size_t at, bool complete, bool utf8, bool kitty) {
   if (bytes[at] != kEsc) return plain_step(bytes, at, complete, utf8);
   if (at + 1 == bytes.size()) return complete ? key_step(1, Key::kEscape) : incomplete_step();
   char next = bytes[at + 1];
-  if (next == '[') return csi_step(bytes, at, complete);
+  if (next == '[') return csi_step(bytes, at, complete, kitty);
   if (next == 'O') return ss3_step(bytes, at, complete);
   if (next == kEsc) return key_step(1, Key::kEscape);
   if (starts_string(bytes, at)) return string_step(bytes, at, complete);
@@ -312,11 +359,11 @@ Step next_step(std::string_view bytes, std::size_t at, bool complete, bool utf8)
 
 }  // namespace
 
-DecodedInput decode_input(std::string_view bytes, bool complete, bool utf8) {
+DecodedInput decode_input(std::string_view bytes, bool complete, bool utf8, bool kitty_keys) {
   DecodedInput result;
   std::size_t at = 0;
   while (at < bytes.size()) {
-    Step step = next_step(bytes, at, complete, utf8);
+    Step step = next_step(bytes, at, complete, utf8, kitty_keys);
     if (step.kind == Step::kIncomplete) break;
     if (step.kind == Step::kKey) result.keys.push_back(step.key);
     at += step.length;

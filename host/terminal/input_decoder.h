@@ -35,6 +35,11 @@ struct DecodedInput {
 /// or BEL). Characters beyond ASCII become Key::kGlyph with
 /// their code-page-437 code, decoded as UTF-8 when `utf8` is true and as
 /// Latin-1 otherwise; characters the code page lacks are dropped.
-DecodedInput decode_input(std::string_view bytes, bool complete, bool utf8 = true);
+///
+/// With `kitty_keys` the terminal speaks the kitty keyboard protocol (its
+/// flags to disambiguate and to report all keys as escape codes): every CSI
+/// key then carries the lock states, keypad keys and Shift, Ctrl or Alt
+/// alone have codes of their own, and modifier bit 8 is Super, not Meta.
+DecodedInput decode_input(std::string_view bytes, bool complete, bool utf8 = true, bool kitty_keys = false);
 
 }  // namespace kpg

@@ -99,7 +99,28 @@ TerminalDescription describe_terminal(const Terminfo& terminfo, const std::vecto
   description.cursor_block = terminfo.cursor_block;
   description.cursor_underline = terminfo.cursor_underline;
   description.cursor_default = terminfo.cursor_default;
+  // Entries of terminals that take the shape sequence often lack it
+  // (xterm-kitty's); a terminal that tells its version is of the age that
+  // takes it (xterm, kitty, foot, WezTerm, tmux).
+  if (description.cursor_block.empty() && !answers.version.empty()) {
+    description.cursor_block = "\x1b[1 q";
+    description.cursor_underline = "\x1b[3 q";
+    description.cursor_default = "\x1b[0 q";
+  }
   return description;
+}
+
+std::string summary(const TerminalDescription& terminal) {
+  static constexpr const char* kGraphics[] = {"symbols", "sixel", "kitty", "iTerm2"};
+  static constexpr const char* kMultiplexer[] = {"none", "tmux", "screen"};
+  return std::string("graphics ") + kGraphics[static_cast<int>(terminal.graphics)] + ", " +
+         std::to_string(terminal.colours) + " colours" + (terminal.direct_colour ? " and 24-bit" : "") + ", " +
+         (terminal.utf8 ? "UTF-8" : "ASCII") + ", cell " + std::to_string(terminal.cell_width) + " x " +
+         std::to_string(terminal.cell_height) + " pixels, multiplexer " +
+         kMultiplexer[static_cast<int>(terminal.multiplexer)] + ", kitty keys " +
+         (terminal.kitty_keyboard ? "yes" : "no") + ", cursor shapes " +
+         (terminal.cursor_block.empty() ? "no" : "yes") + ", " + (terminal.answered ? "answered" : "silent") +
+         (terminal.version.empty() ? "" : " (" + terminal.version + ")");
 }
 
 std::vector<std::string> process_environment() {

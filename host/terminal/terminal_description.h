@@ -74,6 +74,9 @@ TerminalDescription describe_terminal(const Terminfo& terminfo, const std::vecto
                                       bool utf8, const TerminalAnswers& answers, int columns, int rows,
                                       int pixels_width = 0, int pixels_height = 0);
 
+/// The description in one line, for the debug log.
+std::string summary(const TerminalDescription& terminal);
+
 /// This process's environment, as NAME=value strings.
 std::vector<std::string> process_environment();
 

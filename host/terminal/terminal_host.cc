@@ -12,6 +12,7 @@
 #include <chrono>
 #include <clocale>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <stdexcept>
@@ -19,6 +20,7 @@
 
 #include "host/audio/tone_player.h"
 #include "host/terminal/cp437.h"
+#include "host/terminal/debug_log.h"
 #include "host/terminal/input_decoder.h"
 #include "host/terminal/signal_pipe.h"
 #include "host/terminal/terminal_answers.h"
@@ -70,9 +72,23 @@ timespec to_timespec(Clock::duration duration) {
           static_cast<long>(nanoseconds.count() % 1'000'000'000)};
 }
 
+std::string size_text(const TerminalSize& size) {
+  return std::to_string(size.columns) + " x " + std::to_string(size.rows) + " cells, " +
+         std::to_string(size.pixel_width) + " x " + std::to_string(size.pixel_height) + " pixels";
+}
+
+std::string locks_text(std::uint8_t locks) {
+  if (!(locks & kLocksKnown)) return "";
+  std::string text = " locks:";
+  if (locks & kCapsLockOn) text += " caps";
+  if (locks & kNumLockOn) text += " num";
+  if (!(locks & (kCapsLockOn | kNumLockOn))) text += " none";
+  return text;
+}
+
 class TerminalHost final : public Host {
  public:
-  TerminalHost(int input, int output);
+  TerminalHost(int input, int output, const char* log_path);
   ~TerminalHost() override;
 
   Micros now() override;
@@ -107,6 +123,7 @@ class TerminalHost final : public Host {
   void notice_size();
 
   Clock::time_point started_ = Clock::now();
+  DebugLog log_;
   Tty tty_;
   SignalPipe signals_{end_busy_run};
   std::unique_ptr<TonePlayer> tones_;
@@ -122,8 +139,8 @@ class TerminalHost final : public Host {
   bool sent_size_changes_ = true;
 };
 
-TerminalHost::TerminalHost(int input, int output)
-    : tty_(input, output), found_size_(tty_.size()), sent_size_changes_(sent_size_changes(output)) {
+TerminalHost::TerminalHost(int input, int output, const char* log_path)
+    : log_(log_path), tty_(input, output), found_size_(tty_.size()), sent_size_changes_(sent_size_changes(output)) {
   std::optional<Terminfo> terminfo = read_terminfo(output);
   if (!terminfo) throw std::runtime_error("the terminal type (TERM) is not known");
   if (!terminfo->cursor_addressing)
@@ -135,6 +152,10 @@ TerminalHost::TerminalHost(int input, int output)
   const TerminalAnswers answers = ask_terminal(may_ask_graphics(environment));
   terminal_ = describe_terminal(*terminfo, environment, locale_is_utf8(), answers, found_size_.columns,
                                 found_size_.rows, found_size_.pixel_width, found_size_.pixel_height);
+  if (log_.on()) {
+    log_.line("size " + size_text(found_size_));
+    log_.line("terminal: " + summary(terminal_));
+  }
   // After the signal handlers, so that the sound library leaves them alone.
   tones_ = TonePlayer::open();
   if (!unread_.empty()) decode_unread(true);
@@ -142,7 +163,9 @@ TerminalHost::TerminalHost(int input, int output)
 
 TerminalAnswers TerminalHost::ask_terminal(bool graphics_query) {
   TerminalAnswers answers;
-  tty_.write(startup_queries(graphics_query));
+  const std::string queries = startup_queries(graphics_query);
+  log_.bytes("queries", queries);
+  tty_.write(queries);
   const auto give_up = Clock::now() + kAnswerWait;
   std::string other;
   std::string pending;
@@ -157,8 +180,14 @@ TerminalAnswers TerminalHost::ask_terminal(bool graphics_query) {
       if (count == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) input_closed_ = true;
       break;
     }
+    log_.bytes("answers read", std::string_view(buffer, static_cast<std::size_t>(count)));
     pending.append(buffer, static_cast<std::size_t>(count));
     pending.erase(0, read_answers(pending, false, answers, other));
+  }
+  if (log_.on()) {
+    const auto waited = std::chrono::duration<double, std::milli>(Clock::now() - (give_up - kAnswerWait));
+    log_.line((answers.device_attributes ? "answered in " : "no answer in ") + std::to_string(waited.count()) +
+              " ms; keys among the answers: " + DebugLog::escaped(other + pending));
   }
   // What is left is keys, or the start of one, for the decoder.
   if (!answers.device_attributes) pending.erase(0, read_answers(pending, true, answers, other));
@@ -233,6 +262,7 @@ bool TerminalHost::can_show_text(int columns, int rows) {
       break;
     size = tty_.size();
   }
+  if (log_.on()) log_.line("size " + size_text(size) + " for " + std::to_string(columns) + " x " + std::to_string(rows));
   if (screen_) screen_->resize(size);
   return size.holds(columns, rows);
 }
@@ -295,6 +325,7 @@ void TerminalHost::read_input() {
       if (count == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) input_closed_ = true;
       return;
     }
+    log_.bytes("read", std::string_view(buffer, static_cast<std::size_t>(count)));
     unread_.append(buffer, static_cast<std::size_t>(count));
     decode_unread(false);
     if (unread_.empty()) return;
@@ -307,13 +338,16 @@ void TerminalHost::read_input() {
 }
 
 void TerminalHost::decode_unread(bool complete) {
-  DecodedInput decoded = decode_input(unread_, complete, terminal_.utf8);
+  DecodedInput decoded = decode_input(unread_, complete, terminal_.utf8, screen_ && terminal_.kitty_keyboard && screen_->showing());
   unread_.erase(0, complete ? unread_.size() : decoded.used);
-  for (const KeyPress& key : decoded.keys) queue(key);
+  for (const KeyPress& key : decoded.keys) {
+    if (log_.on()) log_.line("key " + key_name(key) + locks_text(key.locks));
+    queue(key);
+  }
 }
 
 void TerminalHost::queue(const KeyPress& key) {
-  if (key == KeyPress{Key::kCharacter, 'z', kCtrlHeld}) {
+  if (key.key == Key::kCharacter && key.code == 'z' && key.modifiers == kCtrlHeld) {
     suspend();
     return;
   }
@@ -341,7 +375,11 @@ void TerminalHost::take_signals() {
   if (quit_signal_) return;
   if (take(SIGTSTP)) suspend();
   if (take(SIGCONT)) resume();
-  if (take(SIGWINCH) && screen_) screen_->resize(tty_.size());
+  if (take(SIGWINCH)) {
+    const TerminalSize size = tty_.size();
+    if (log_.on()) log_.line("size " + size_text(size));
+    if (screen_) screen_->resize(size);
+  }
 }
 
 void TerminalHost::suspend() {
@@ -365,7 +403,7 @@ void TerminalHost::resume() {
 
 std::unique_ptr<Host> make_terminal_host(int input, int output) {
   std::setlocale(LC_ALL, "");
-  return std::make_unique<TerminalHost>(input, output);
+  return std::make_unique<TerminalHost>(input, output, std::getenv(kDebugLogVariable));
 }
 
 std::unique_ptr<Host> make_terminal_host() { return make_terminal_host(STDIN_FILENO, STDOUT_FILENO); }

@@ -17,6 +17,16 @@ namespace {
 /// Scan lines of a character cell: the 8 x 8 font at 43 rows, 8 x 16 at 25.
 int cell_lines(int rows) { return rows > 25 ? 8 : 16; }
 
+/// The kitty keyboard protocol's flags pushed while the screen shows:
+/// disambiguate (1) and report all keys as escape codes (8), which brings
+/// the lock states, the keypad's own keys and Shift, Ctrl and Alt alone.
+constexpr std::string_view kKittyKeysOn = "\x1b[>9u";
+constexpr std::string_view kKittyKeysOff = "\x1b[<u";
+
+// What a std::terminate handler writes before it ends full-screen mode.
+int emergency_fd = -1;
+std::string emergency_modes_off;
+
 }  // namespace
 
 std::string TerminalScreen::notice_text(int columns, int rows) {
@@ -66,6 +76,7 @@ TerminalScreen::TerminalScreen(const Tty& tty, const TerminalDescription& termin
 TerminalScreen::~TerminalScreen() {
   set_emergency_output({});
   if (screen_) {
+    leave_modes();
     endwin();
     delscreen(screen_);
   }
@@ -73,9 +84,16 @@ TerminalScreen::~TerminalScreen() {
   if (in_) std::fclose(in_);
 }
 
-void TerminalScreen::emergency_leave() { endwin(); }
+void TerminalScreen::emergency_leave() {
+  if (emergency_fd >= 0) {
+    // Nothing that allocates: written as it is.
+    [[maybe_unused]] ssize_t written = ::write(emergency_fd, emergency_modes_off.data(), emergency_modes_off.size());
+  }
+  endwin();
+}
 
 void TerminalScreen::leave() {
+  leave_modes();
   endwin();
   cursor_mode_ = -1;
 }
@@ -214,17 +232,27 @@ void TerminalScreen::put_cell(int row, int column, TextCell cell) {
   mvwadd_wch(stdscr, row, column, &glyph);
 }
 
+CursorLook cursor_look(const DisplayView::Cursor& cursor, int rows) {
+  // A shape that starts below the cell's last scan line shows nothing; one
+  // in the cell's last quarter is a line under the character.
+  const int lines = cell_lines(rows);
+  if (!cursor.visible || cursor.start_line >= lines) return CursorLook::kHidden;
+  return cursor.start_line >= lines * 3 / 4 ? CursorLook::kUnderline : CursorLook::kBlock;
+}
+
 void TerminalScreen::set_cursor(const DisplayView::Cursor& cursor, int rows) {
-  // A shape that starts below the cell's last scan line shows nothing; a
-  // thin one is the terminal's normal cursor, anything taller its
-  // very-visible one.
-  int lines = cell_lines(rows);
-  int mode = 0;
-  if (cursor.visible && cursor.start_line < lines) mode = cursor.start_line >= lines * 3 / 4 ? 1 : 2;
+  const CursorLook look = cursor_look(cursor, rows);
+  // The normal cursor shows a hidden one everywhere (the very-visible one
+  // alone does not in tmux and screen); without a shape sequence a block
+  // is the very-visible cursor on top of it.
+  int mode = look == CursorLook::kHidden ? 0 : 1;
+  if (look == CursorLook::kBlock && terminal_.cursor_block.empty()) mode = 2;
   if (mode != cursor_mode_) {
+    if (mode == 2 && cursor_mode_ != 1) curs_set(1);
     curs_set(mode);
     cursor_mode_ = mode;
   }
+  if (look != CursorLook::kHidden) wanted_look_ = look;
   // A hidden cursor is left where the update ends, which saves its moves.
   leaveok(stdscr, mode == 0 ? TRUE : FALSE);
   if (mode != 0) wmove(stdscr, cursor.row - 1, cursor.column - 1);
@@ -233,6 +261,40 @@ void TerminalScreen::set_cursor(const DisplayView::Cursor& cursor, int rows) {
 void TerminalScreen::update() {
   wnoutrefresh(stdscr);
   doupdate();
+  // Now on the full screen (kitty keeps a keyboard mode for each screen).
+  if (!modes_on_) {
+    std::string modes = terminal_.keypad_on;
+    if (terminal_.kitty_keyboard) modes += kKittyKeysOn;
+    tty_.write(modes);
+    modes_on_ = true;
+    emergency_fd = tty_.output();
+    emergency_modes_off = modes_off();
+  }
+  if (cursor_mode_ > 0 && wanted_look_ != sent_look_) {
+    const std::string& shape = wanted_look_ == CursorLook::kBlock ? terminal_.cursor_block : terminal_.cursor_underline;
+    if (!shape.empty()) {
+      tty_.write(shape);
+      shape_sent_ = true;
+      emergency_modes_off = modes_off();
+    }
+    sent_look_ = wanted_look_;
+  }
+}
+
+std::string TerminalScreen::modes_off() const {
+  std::string modes;
+  if (terminal_.kitty_keyboard) modes += kKittyKeysOff;
+  modes += terminal_.keypad_off;
+  if (shape_sent_) modes += terminal_.cursor_default;
+  return modes;
+}
+
+void TerminalScreen::leave_modes() {
+  if (modes_on_) tty_.write(modes_off());
+  modes_on_ = false;
+  shape_sent_ = false;
+  sent_look_ = CursorLook::kHidden;
+  emergency_fd = -1;
 }
 
 const TerminalScreen::Style& TerminalScreen::style(std::uint8_t attribute) {

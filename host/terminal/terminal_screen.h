@@ -34,6 +34,13 @@ namespace kpg {
 
 class TerminalPicture;
 
+/// How the terminal shows the console's cursor.
+enum class CursorLook { kHidden, kUnderline, kBlock };
+
+/// The look of `cursor` on a page of `rows` rows (a cell has 16 scan lines
+/// at 25 rows, 8 at 43).
+CursorLook cursor_look(const DisplayView::Cursor& cursor, int rows);
+
 class TerminalScreen {
  public:
   /// Starts full-screen mode on `tty` (which must outlive the screen) for
@@ -57,6 +64,8 @@ class TerminalScreen {
   void leave();
   /// The terminal's bell.
   void beep();
+  /// The full screen shows, with its modes on (see update()).
+  bool showing() const { return modes_on_; }
 
   /// The size the screen was last drawn for.
   TerminalSize size() const { return size_; }
@@ -81,7 +90,12 @@ class TerminalScreen {
   void draw_notice();
   void put_cell(int row, int column, TextCell cell);
   void set_cursor(const DisplayView::Cursor& cursor, int rows);
+  /// ncurses' update, then the modes the terminal is in while the screen
+  /// shows (application keypad, kitty keys) and the cursor's shape.
   void update();
+  /// What puts those modes back, and the terminal's own cursor shape.
+  std::string modes_off() const;
+  void leave_modes();
   bool fits() const;
   const Style& style(std::uint8_t attribute);
   short pair(int foreground, int background);
@@ -96,6 +110,10 @@ class TerminalScreen {
   std::map<std::pair<int, int>, short> pairs_;
   int next_pair_ = 1;
   int cursor_mode_ = -1;  ///< what curs_set was last given
+  bool modes_on_ = false;
+  CursorLook wanted_look_ = CursorLook::kUnderline;  ///< the last visible look asked for
+  CursorLook sent_look_ = CursorLook::kHidden;       ///< the shape sent (kHidden: none yet)
+  bool shape_sent_ = false;
 
   TerminalSize size_;
   /// The last view shown, as a value.

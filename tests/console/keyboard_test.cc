@@ -82,6 +82,43 @@ TEST(TranslateKey, LockKeysToggleAndPressesSetTheHeldBits) {
   EXPECT_EQ(flags & 0x0F, kLeftShiftFlag | kCtrlFlag);
 }
 
+TEST(KeyboardLocks, AReportedChangeTurnsTheBitAsTheLockKeyWould) {
+  // Presses whose lock states the host read; the byte the program wrote
+  // stays the truth, and a change in the reported state turns its bit.
+  auto s_key = [](std::uint8_t locks) { return KeyPress{Key::kCharacter, 's', 0, locks}; };
+  auto keypad2 = [](std::uint8_t locks) { return KeyPress{Key::kKeypad2, 0, 0, locks}; };
+  const std::uint8_t caps = kLocksKnown | kCapsLockOn;
+  const std::uint8_t num = kLocksKnown | kNumLockOn;
+  struct Case {
+    const char* name;
+    std::uint8_t flags;  ///< the byte before the presses
+    std::vector<KeyPress> presses;
+    std::string texts;    ///< what entered the queue
+    std::uint8_t locks;   ///< the byte's lock bits afterwards
+  };
+  const std::string down = ext(80);
+  const Case cases[] = {
+      {"Caps Lock forced on, the user's on: S alone is S", kCapsLockFlag, {s_key(caps), s_key(caps)}, "SS", kCapsLockFlag},
+      {"Caps Lock forced on, the user's off: S alone is S", kCapsLockFlag, {s_key(kLocksKnown)}, "S", kCapsLockFlag},
+      {"the user turns Caps Lock off", kCapsLockFlag, {s_key(caps), s_key(kLocksKnown)}, "Ss", 0},
+      {"and on again", kCapsLockFlag, {s_key(caps), s_key(kLocksKnown), s_key(caps)}, "SsS", kCapsLockFlag},
+      {"the lock key's own press is only the change",
+       kCapsLockFlag, {s_key(caps), {Key::kCapsLock, 0, 0, kLocksKnown}, s_key(kLocksKnown)}, "Ss", 0},
+      {"Num Lock forced off, the user's on: keypad 2 is Down", 0, {keypad2(num), keypad2(num)}, down + down, 0},
+      {"the user turns Num Lock off", 0, {keypad2(num), keypad2(kLocksKnown)}, down + "2", kNumLockFlag},
+      {"unknown states change nothing", kCapsLockFlag, {s_key(0), s_key(caps), s_key(0)}, "SSS", kCapsLockFlag},
+      {"without the states the lock key toggles", 0, {{Key::kCapsLock, 0, 0, 0}, s_key(0)}, "S", kCapsLockFlag},
+  };
+  for (const Case& c : cases) {
+    Keyboard keyboard(c.flags);
+    for (const KeyPress& press : c.presses) keyboard.press(press);
+    std::string texts;
+    while (!keyboard.empty()) texts += keyboard.take();
+    EXPECT_EQ(c.texts, texts) << c.name;
+    EXPECT_EQ(c.locks, keyboard.shift_flags() & (kCapsLockFlag | kNumLockFlag)) << c.name;
+  }
+}
+
 TEST(KeyScripts, ParseAndName) {
   for (const char* script : {"S", "s", "<c-left>", "<down>", "<esc>", "<f12>", "<a-x>", "<kp8>", "<s-tab>", "!", "<lt>", " "}) {
     auto keys = parse_keys(script);

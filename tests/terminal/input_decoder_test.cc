@@ -144,6 +144,89 @@ TEST(DecodeInput, ExtendedKeyReports) {
   });
 }
 
+/// A key press as the kitty keyboard protocol reports it: its name and
+/// the lock states ("C" Caps Lock, "N" Num Lock, "-" known off, "?"
+/// unknown).
+std::string kitty_names(const std::vector<KeyPress>& keys) {
+  std::string out;
+  for (const KeyPress& key : keys) {
+    out += key_name(key);
+    if (!(key.locks & kLocksKnown)) {
+      out += "?";
+    } else if (!(key.locks & (kCapsLockOn | kNumLockOn))) {
+      out += "-";
+    } else {
+      out += std::string(key.locks & kCapsLockOn ? "C" : "") + (key.locks & kNumLockOn ? "N" : "");
+    }
+  }
+  return out;
+}
+
+TEST(DecodeInput, KittyKeyboardProtocolWithEachModifierAndLock) {
+  const Case cases[] = {
+      // The S key: each modifier bit, each lock bit; the code is always
+      // the unshifted key's.
+      {"\x1b[115u", "s-"},
+      {"\x1b[115;1u", "s-"},
+      {"\x1b[115;2u", "S-"},          // Shift
+      {"\x1b[115;3u", "<a-s>-"},      // Alt
+      {"\x1b[115;5u", "<c-s>-"},      // Ctrl
+      {"\x1b[115;9u", "s-"},          // Super: not a PC modifier
+      {"\x1b[115;17u", "s-"},         // Hyper
+      {"\x1b[115;33u", "<a-s>-"},     // Meta, as Alt
+      {"\x1b[115;65u", "sC"},         // Caps Lock: still the S key alone
+      {"\x1b[115;66u", "SC"},         // Shift with Caps Lock
+      {"\x1b[115;129u", "sN"},        // Num Lock
+      {"\x1b[115;207u", "<c-a-s>CN"}, // Ctrl, Alt, Super, both locks
+      {"\x1b[49;2u", "!-"},           // Shift with 1
+      // Keys the legacy bytes hid.
+      {"\x1b[13u", "<ret>-"},
+      {"\x1b[27u", "<esc>-"},
+      {"\x1b[9;2u", "<s-tab>-"},
+      {"\x1b[127u", "<backspace>-"},
+      {"\x1b[32;65u", " C"},
+      // Grey keys keep their legacy forms, with the locks in the modifier.
+      {"\x1b[A", "<up>-"},
+      {"\x1b[1;129B", "<down>N"},
+      {"\x1b[1;66D", "<s-left>C"},
+      {"\x1b[3;5~", "<c-del>-"},
+      {"\x1b[P", "<f1>-"},
+      {"\x1b[13~", "<f3>-"},
+      // The keypad as keypad keys, with its digit or its arrow.
+      {"\x1b[57401;129u", "<kp2>N"},
+      {"\x1b[57420u", "<kp2>-"},
+      {"\x1b[57407;129u", "<kp8>N"},
+      {"\x1b[57419u", "<kp8>-"},
+      {"\x1b[57427u", "<kp5>-"},
+      {"\x1b[57409;129u", "<kp.>N"},
+      {"\x1b[57414u", "<kpenter>-"},
+      {"\x1b[57413u", "<kp+>-"},
+      {"\x1b[57415u", "=-"},
+      // Shift, Ctrl and Alt alone, left and right; the lock keys.
+      {"\x1b[57441;2u", "<s-shift>-"},
+      {"\x1b[57447;2u", "<s-shift>-"},
+      {"\x1b[57442;5u", "<c-ctrl>-"},
+      {"\x1b[57449;3u", "<a-alt>-"},
+      {"\x1b[57358;65u", "<capslock>C"},
+      {"\x1b[57360u", "<numlock>-"},
+      // Keys the PC did not have are dropped.
+      {"\x1b[57444;9u", ""},          // Super alone
+      {"\x1b[57376u", ""},            // F13
+      {"\x1b[57428u", ""},            // a media key
+      // Legacy bytes still decode, with the locks unknown.
+      {"s", "s?"},
+      {"\x1bOA", "<up>?"},
+  };
+  for (const Case& c : cases) {
+    DecodedInput decoded = decode_input(c.bytes, true, true, true);
+    EXPECT_EQ(std::string(c.keys), kitty_names(decoded.keys)) << ::testing::PrintToString(c.bytes);
+    EXPECT_EQ(c.bytes.size(), decoded.used) << ::testing::PrintToString(c.bytes);
+  }
+  // Without the protocol, bit 8 is Meta and the locks stay unknown.
+  EXPECT_EQ("<a-s>?", kitty_names(decode_input("\x1b[115;9u", true).keys));
+  EXPECT_EQ("s?", kitty_names(decode_input("\x1b[115;65u", true).keys));
+}
+
 TEST(DecodeInput, CharactersBeyondAsciiBecomeTheirCodePageGlyph) {
   expect_decodes({
       {"\xc3\xa9", "<glyph130>"},      // é
@@ -173,6 +256,15 @@ TEST(DecodeInput, UnknownSequencesAreDroppedWhole) {
       {"\x1b[I\x1b[B", "<down>"},
       {"\x1b[1;5\x1b[A", "<up>"},    // cut short by the next sequence
       {"\x1b[[Z", ""},
+      // Answers to the start-up queries that came after the wait.
+      {"\x1b[?62;4c", ""},
+      {"\x1b[?9u", ""},
+      {"\x1b[6;20;10t", ""},
+      {"\x1bP>|kitty(0.26.5)\x1b\\x", "x"},
+      {"\x1b_Gi=31;OK\x1b\\", ""},
+      {"\x1b]11;rgb:0000/0000/0000\a", ""},
+      {"\x1bP1$r0 q\x1b\\", ""},
+      {"\x1bP>|cut short", ""},
   });
 }
 
@@ -192,6 +284,8 @@ TEST(DecodeInput, ASequenceCutShortAtTheEnd) {
       {"\x1b[1;", ""},
       {"\x1b[[", ""},
       {"\xe2\x96", ""},
+      {"\x1bP", "<a-P>"},
+      {"\x1b_", "<a-_>"},
   });
 }
 
@@ -212,6 +306,9 @@ TEST(DecodeInput, LeavesAnUnfinishedSequenceForMoreBytes) {
       {"\x1b\xc3", "", 0},  // Alt with a character still arriving
       {"\x1b[A\x1bO", "<up>", 3},
       {"\x1b[A", "<up>", 3},
+      {"\x1bP", "", 0},  // Alt+P, or a late answer's start
+      {"\x1bP>|kit", "", 0},
+      {"\x1b_Gi=31;OK\x1b", "", 0},
   };
   for (const Partial& c : cases) {
     DecodedInput decoded = decode_input(c.bytes, false);
