@@ -16,7 +16,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstdio>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -75,6 +78,21 @@ class PseudoTerminal {
     std::lock_guard lock(mutex_);
     answer_ = std::move(answer);
   }
+  /// Writes `text` on the host's side, after everything the host wrote:
+  /// once the output holds it, it holds all the host wrote before.
+  void mark(std::string_view text) const {
+    ASSERT_EQ(static_cast<ssize_t>(text.size()), write(slave_, text.data(), text.size()));
+  }
+  /// Answers the start-up queries as a terminal would, with `answers`
+  /// (the device attributes among them), once they have come.
+  void answer_queries(std::string answers) {
+    on_output([this, answers = std::move(answers), done = false](const std::string& output) mutable {
+      if (!done && output.find("\x1b[c") != std::string::npos) {
+        type(answers);
+        done = true;
+      }
+    });
+  }
   /// Waits (up to 5 s) until the output holds `text`.
   bool wait_for(std::string_view text) const {
     auto give_up = std::chrono::steady_clock::now() + 5s;
@@ -114,6 +132,10 @@ class PseudoTerminal {
   std::string output_;
   std::function<void(const std::string&)> answer_;
 };
+
+// What kitty answers to the start-up queries.
+constexpr std::string_view kKittyAnswers =
+    "\x1b_Gi=31;OK\x1b\\" "\x1b[?0u" "\x1bP>|kitty(0.26.5)\x1b\\" "\x1b[6;20;10t" "\x1b[?62;c";
 
 bool same_modes(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
@@ -227,9 +249,11 @@ TEST_F(TerminalHostTest, OnlyTheChangedCellIsSent) {
   std::size_t before = terminal.output().size();
   view.cells[80 * 12 + 40].character = '#';
   host->present(view.view);
-  ASSERT_TRUE(terminal.wait_for("#"));
-  std::this_thread::sleep_for(50ms);
+  terminal.mark("<frame sent>");
+  ASSERT_TRUE(terminal.wait_for("<frame sent>"));
   std::string change = terminal.output().substr(before);
+  change.erase(change.find("<frame sent>"));
+  EXPECT_NE(std::string::npos, change.find('#'));
   EXPECT_LT(change.size(), 60u) << ::testing::PrintToString(change);
   EXPECT_EQ(std::string::npos, change.find("Kestovarrien")) << "redrawn in full";
 }
@@ -258,6 +282,8 @@ TEST_F(TerminalHostTest, ATerminalThatStaysSmallCannotShow43Rows) {
     EXPECT_FALSE(host->can_show_text(80, 43));
     EXPECT_NE(std::string::npos, terminal.output().find("\x1b[8;43;80t"));
   }
+  terminal.mark("<host gone>");
+  ASSERT_TRUE(terminal.wait_for("<host gone>"));
   EXPECT_EQ(std::string::npos, terminal.output().find("\x1b[8;24;80t")) << "a size it never changed put back";
 }
 
@@ -278,6 +304,7 @@ TEST_F(TerminalHostTest, ASignalDuringTheResizeWaitIsNotLost) {
 
 TEST_F(TerminalHostTest, AnUncaughtExceptionStillRestoresTheTerminal) {
   PseudoTerminal terminal(80, 25, false);
+  terminal.type(kKittyAnswers);  // waiting when the host asks
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -295,6 +322,8 @@ TEST_F(TerminalHostTest, AnUncaughtExceptionStillRestoresTheTerminal) {
   std::string output = terminal.output();
   ASSERT_NE(std::string::npos, output.find("Kestovarrien"));
   EXPECT_NE(std::string::npos, output.find("\x1b[?1049l", output.find("Kestovarrien"))) << "still full-screen";
+  EXPECT_LT(output.find("\x1b[<u", output.find("Kestovarrien")), output.find("\x1b[?1049l", output.find("Kestovarrien")))
+      << "the keyboard flags not popped on the full screen";
   EXPECT_TRUE(same_modes(terminal.found(), terminal.modes()));
 }
 
@@ -373,6 +402,154 @@ TEST_F(TerminalHostTest, TheNoticeTakesNoKeysAndGoesWhenTheTerminalGrowsWithoutA
   EXPECT_TRUE(terminal.wait_for("Kestovarrien")) << "the new size was not noticed";
   terminal.type("x");
   EXPECT_EQ("x", key_names(*host, 1));
+}
+
+/// The part of `output` from `from` on, or "" when it is not there.
+std::string after(const std::string& output, std::string_view from) {
+  const std::size_t at = output.find(from);
+  return at == std::string::npos ? "" : output.substr(at);
+}
+
+/// What the host wrote from `before` until now (it writes a frame before
+/// present returns).
+std::string frame_sent(PseudoTerminal& terminal, std::size_t before) {
+  static int frames = 0;
+  const std::string mark = "<frame " + std::to_string(++frames) + " sent>";
+  terminal.mark(mark);
+  if (!terminal.wait_for(mark)) return "";
+  std::string frame = terminal.output().substr(before);
+  return frame.erase(frame.find(mark));
+}
+
+TEST_F(TerminalHostTest, AnswersAreTakenAndKeysTypedAmongThemKept) {
+  PseudoTerminal terminal(80, 25);
+  terminal.answer_queries("q" + std::string(kKittyAnswers));
+  auto host = host_on(terminal);
+  terminal.type("\x1b[?62;4c" "\x1bP>|late\x1b\\" "w");  // answers again, after the wait: dropped
+  EXPECT_EQ("qw", key_names(*host, 2));
+  EXPECT_EQ(HostEvent::kTimeout, host->wait_event(host->now() + Micros(50'000)).kind) << "an answer became a key";
+}
+
+TEST_F(TerminalHostTest, KittyKeysWhileTheScreenShowsAndTheTerminalsOwnAfterwards) {
+  PseudoTerminal terminal(80, 25);
+  terminal.answer_queries(std::string(kKittyAnswers));
+  {
+    auto host = host_on(terminal);
+    View list(80, 25, "Aldrevane Gorge");
+    host->present(list.view);
+    ASSERT_TRUE(terminal.wait_for("\x1b[>9u"));
+    const std::string shown = after(terminal.output(), "\x1b[?1049h");
+    EXPECT_NE(std::string::npos, shown.find("\x1b[>9u")) << "pushed before the full screen, whose stack kitty keeps apart";
+    EXPECT_NE(std::string::npos, shown.find("\x1b[?1h\x1b=")) << "the keypad not in application mode";
+    // The S key with Caps Lock on, Shift with it, keypad 2 with Num Lock
+    // on, Shift alone: each with its lock states.
+    terminal.type("\x1b[115;65u" "\x1b[115;66u" "\x1b[57401;129u" "\x1b[57441;2u");
+    std::vector<KeyPress> keys;
+    for (int i = 0; i < 4; ++i) keys.push_back(host->wait_event(host->now() + Micros(2'000'000)).key);
+    const std::uint8_t caps = kLocksKnown | kCapsLockOn;
+    EXPECT_EQ((KeyPress{Key::kCharacter, 's', 0, caps}), keys[0]);
+    EXPECT_EQ((KeyPress{Key::kCharacter, 's', kShiftHeld, caps}), keys[1]);
+    EXPECT_EQ((KeyPress{Key::kKeypad2, 0, 0, kLocksKnown | kNumLockOn}), keys[2]);
+    EXPECT_EQ((KeyPress{Key::kShift, 0, kShiftHeld, kLocksKnown}), keys[3]);
+  }
+  ASSERT_TRUE(terminal.wait_for("\x1b[?1049l"));
+  const std::string left = after(terminal.output(), "\x1b[<u");
+  ASSERT_NE("", left) << "the keyboard flags not popped";
+  EXPECT_NE(std::string::npos, left.find("\x1b[?1l\x1b>")) << "the keypad not put back";
+  EXPECT_NE(std::string::npos, left.find("\x1b[?1049l")) << "popped after leaving the full screen";
+}
+
+TEST_F(TerminalHostTest, WithoutTheKeyboardAnswerKeysAsBefore) {
+  PseudoTerminal terminal(80, 25);
+  terminal.answer_queries("\x1b[?62;c");
+  {
+    auto host = host_on(terminal);
+    View list(80, 25, "Aldrevane Gorge");
+    host->present(list.view);
+    ASSERT_TRUE(terminal.wait_for("Aldrevane"));
+    terminal.type("S");
+    EXPECT_EQ("S", key_names(*host, 1));
+  }
+  terminal.mark("<host gone>");
+  ASSERT_TRUE(terminal.wait_for("<host gone>"));
+  EXPECT_EQ(std::string::npos, terminal.output().find("\x1b[>9u"));
+  EXPECT_EQ(std::string::npos, terminal.output().find("\x1b[<u"));
+}
+
+TEST_F(TerminalHostTest, TheCursorInItsShapeAndTheTerminalsShapeAfterwards) {
+  struct Step {
+    bool visible;
+    int start_line;
+    std::string_view sent;  ///< what must follow the cell's text
+  };
+  // At 25 rows a cell has 16 scan lines: 14 is the underline, 0 a block,
+  // 16 and below nothing.
+  const Step steps[] = {
+      {true, 14, "\x1b[3 q"},
+      {true, 0, "\x1b[1 q"},
+      {true, 16, "\x1b[?25l"},
+      {true, 14, "\x1b[3 q"},
+  };
+  PseudoTerminal terminal(80, 25);
+  terminal.answer_queries(std::string(kKittyAnswers));
+  {
+    auto host = host_on(terminal);
+    View view(80, 25, "cursor");
+    for (const Step& step : steps) {
+      const std::size_t before = terminal.output().size();
+      view.view.cursor = {3, 5, step.visible, step.start_line, 15};
+      ++view.view.generation;
+      host->present(view.view);
+      const std::string frame = frame_sent(terminal, before);
+      EXPECT_NE(std::string::npos, frame.find(step.sent)) << step.start_line << ": " << ::testing::PrintToString(frame);
+    }
+  }
+  ASSERT_TRUE(terminal.wait_for("\x1b[?1049l"));
+  EXPECT_NE(std::string::npos, after(terminal.output(), "\x1b[<u").find("\x1b[0 q")) << "the terminal's shape not put back";
+}
+
+TEST_F(TerminalHostTest, AHiddenCursorComesBackWithTheNormalCursorInTmux) {
+  setenv("TERM", "tmux-256color", 1);
+  PseudoTerminal terminal(80, 25);
+  terminal.answer_queries("\x1b[?1;2c");
+  auto host = host_on(terminal);
+  View hidden(80, 25, "hidden");
+  host->present(hidden.view);
+  ASSERT_TRUE(terminal.wait_for("hidden"));
+  const std::size_t before = terminal.output().size();
+  View insert(80, 25, "insert");
+  insert.view.cursor = {15, 24, true, 0, 15};  // a block, as insert mode shows it
+  host->present(insert.view);
+  // tmux's very-visible cursor is only ESC [ 34 l, which shows no hidden one.
+  EXPECT_NE(std::string::npos, frame_sent(terminal, before).find("\x1b[?25h"));
+}
+
+TEST_F(TerminalHostTest, TheDebugLogHoldsQueriesAnswersBytesKeysAndSizes) {
+  const std::string path = ::testing::TempDir() + "terminal_host_debug.log";
+  std::remove(path.c_str());
+  {
+    PseudoTerminal terminal(80, 25);
+    terminal.answer_queries(std::string(kKittyAnswers));
+    auto host = host_on(terminal);  // no log named: nothing written
+    terminal.type("x");
+    EXPECT_EQ("x", key_names(*host, 1));
+  }
+  EXPECT_FALSE(std::ifstream(path).good());
+  setenv("KPG_DEBUG_LOG", path.c_str(), 1);
+  {
+    PseudoTerminal terminal(80, 25);
+    terminal.answer_queries(std::string(kKittyAnswers));
+    auto host = host_on(terminal);
+    terminal.type("\x1b[B");
+    EXPECT_EQ("<down>", key_names(*host, 1));
+  }
+  unsetenv("KPG_DEBUG_LOG");
+  std::ifstream in(path);
+  const std::string log{std::istreambuf_iterator<char>(in), {}};
+  for (std::string_view expected : {"queries 57: \\e_Gi=31", "\\e[c", "answers read", "kitty(0.26.5)", "answered in",
+                                    "size 80 x 25 cells", "graphics kitty", "read 3: \\e[B", "key <down>"})
+    EXPECT_NE(std::string::npos, log.find(expected)) << expected << " not in\n" << log;
+  std::remove(path.c_str());
 }
 
 }  // namespace
