@@ -215,24 +215,9 @@ class XvfbDisplay {
     if (!xvfb) return;
     folder_ = fs::temp_directory_path() / ("kpg-xvfb-" + std::to_string(::getpid()) + "-" + std::to_string(++count()));
     fs::create_directories(folder_);
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    server_ = std::make_unique<Child>(
-        std::vector<std::string>{xvfb->string(), "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24",
-                                 "-fbdir", folder_.string(), "-nolisten", "tcp"},
-        std::map<std::string, std::string>{}, folder_ / "xvfb.log", fds[1]);
-    ::close(fds[1]);
-    // The server writes its display number once it accepts clients.
-    pollfd ready{fds[0], POLLIN, 0};
-    std::string number;
-    if (::poll(&ready, 1, 20'000) == 1) {
-      char buffer[32] = {};
-      const ssize_t n = ::read(fds[0], buffer, sizeof buffer - 1);
-      if (n > 0) number.assign(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fds[0]);
-    while (!number.empty() && (number.back() == '\n' || number.back() == ' ')) number.pop_back();
-    if (!number.empty()) display_ = ":" + number;
+    // Servers started at the same moment may pick the same free display
+    // number, and all but one give up: such a start is tried again.
+    for (int attempt = 0; attempt < 5 && display_.empty(); ++attempt) start(*xvfb);
   }
   ~XvfbDisplay() {
     server_.reset();
@@ -257,6 +242,31 @@ class XvfbDisplay {
   }
 
  private:
+  void start(const fs::path& xvfb) {
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    server_ = std::make_unique<Child>(
+        std::vector<std::string>{xvfb.string(), "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24",
+                                 "-fbdir", folder_.string(), "-nolisten", "tcp"},
+        std::map<std::string, std::string>{}, folder_ / "xvfb.log", fds[1]);
+    ::close(fds[1]);
+    // The server writes its display number once it accepts clients; one
+    // that gives up closes the pipe.
+    pollfd ready{fds[0], POLLIN, 0};
+    std::string number;
+    if (::poll(&ready, 1, 20'000) == 1) {
+      char buffer[32] = {};
+      const ssize_t n = ::read(fds[0], buffer, sizeof buffer - 1);
+      if (n > 0) number.assign(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fds[0]);
+    while (!number.empty() && (number.back() == '\n' || number.back() == ' ')) number.pop_back();
+    if (number.empty()) {
+      server_.reset();
+      return;
+    }
+    display_ = ":" + number;
+  }
   static int& count() {
     static int n = 0;
     return n;
