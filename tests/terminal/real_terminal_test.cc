@@ -58,10 +58,10 @@ class RealTerminal : public ::testing::Test {
   /// Starts the guide on the bundled data in a terminal of that size,
   /// through a wrapper that records the terminal's modes before and after
   /// and prints "tty=same" or "tty=changed" and "exit=<status>" when the
-  /// guide has ended.
-  void start(int columns, int rows) {
+  /// guide has ended. `environment` sets the locale and the terminal type.
+  void start(int columns, int rows, const std::string& environment = "LC_ALL=C.UTF-8 TERM=tmux-256color") {
     std::filesystem::path wrapper = folder_.path() / "wrapper.sh";
-    std::ofstream(wrapper) << "export LC_ALL=C.UTF-8 TERM=tmux-256color\n"
+    std::ofstream(wrapper) << "export " << environment << "\n"
                            << "before=$(stty -g)\n"
                            << "sh -c 'echo $$ > \"$0\"; exec \"$1\" \"$2\"' " << shell_quote(pid_file().string()) << ' '
                            << shell_quote(guide_.string()) << ' '
@@ -270,6 +270,46 @@ TEST_F(RealTerminal, CtrlZStopsAndFgRedrawsInFull) {
   session().send("Enter");
   EXPECT_TRUE(session().wait_for([](const Screen& screen) { return screen_has_line(screen, "exit=0"); }))
       << ::testing::PrintToString(session().screen());
+}
+
+// A terminal of 8 colours in a locale without UTF-8: the map in ASCII
+// symbols of those colours, the dot in ANSI red.
+TEST_F(RealTerminal, MapInAsciiAndEightColours) {
+  if (!have_park_file()) GTEST_SKIP() << "no park file in data/";
+  start(80, 43, "LC_ALL=C TERM=tmux");
+  ASSERT_TRUE(wait_for_title());
+  session().type("x");
+  // The list's pointer in ASCII.
+  ASSERT_TRUE(wait_for_text(1, 1, ">")) << ::testing::PrintToString(session().screen());
+  session().send("Enter");
+  ASSERT_TRUE(session().wait_for([](const Screen& screen) {
+    return trim_right(row_of(screen, 42)) == "Press <M> for a map, or any other key for list of parks.";
+  }));
+  session().type("m");
+  int drawn_rows = 0, red_cells = 0, non_ascii = 0, beyond_eight = 0;
+  ASSERT_TRUE(session().wait_for(
+      [&](const Screen& screen) {
+        drawn_rows = red_cells = non_ascii = beyond_eight = 0;
+        for (const std::vector<ShownCell>& row : shown_rows(screen)) {
+          int symbols = 0;
+          for (const ShownCell& cell : row) {
+            non_ascii += static_cast<unsigned char>(cell.glyph[0]) >= 0x80;
+            symbols += cell.glyph != " " || cell.background > 0;
+            beyond_eight += cell.foreground > 7 || cell.background > 7;
+            red_cells += (cell.glyph == " " && cell.background == 1) || (cell.glyph != " " && cell.foreground == 1);
+          }
+          drawn_rows += symbols >= 40;
+        }
+        return drawn_rows >= 20 && red_cells > 0;
+      },
+      std::chrono::seconds(10), /*escapes=*/true))
+      << ::testing::PrintToString(session().screen(true));
+  EXPECT_EQ(0, non_ascii);
+  EXPECT_EQ(0, beyond_eight);
+  EXPECT_LE(red_cells, 4) << "red beyond the dot's cells";
+  session().type("x");
+  session().send("Escape");
+  EXPECT_EQ(0, wait_for_end().status);
 }
 
 }  // namespace
