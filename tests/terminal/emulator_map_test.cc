@@ -62,10 +62,12 @@ struct MapOnScreen {
   int height() const { return bottom - top + 1; }
 };
 
-MapOnScreen find_map(const ScreenDump& screen, Rgb8 frame) {
+/// `step` > 1 looks at every step-th pixel of every step-th row only, to
+/// see cheaply whether the map is there.
+MapOnScreen find_map(const ScreenDump& screen, Rgb8 frame, int step = 1) {
   MapOnScreen map{1 << 30, 1 << 30, -1, -1};
-  for (int y = 0; y < std::min(kWindowHeight, screen.height()); ++y) {
-    for (int x = 0; x < std::min(kWindowWidth, screen.width()); ++x) {
+  for (int y = 0; y < std::min(kWindowHeight, screen.height()); y += step) {
+    for (int x = 0; x < std::min(kWindowWidth, screen.width()); x += step) {
       const Rgb8 colour = rgb_of(screen.rgb(x, y));
       if (near(colour, frame, kTolerance)) {
         map.left = std::min(map.left, x), map.right = std::max(map.right, x);
@@ -111,15 +113,17 @@ TEST_P(EmulatorMap, ThePicturesOwnColoursAndTheRedDotWhereTheParkLies) {
   command.insert(command.end(), {guide.string(), bundled_data().string()});
   // The emulator sets TERM; nothing of the terminal the tests run in leaks.
   EmulatorSession session(command, {{"LANG", "C.UTF-8"}, {"LC_ALL", ""}, {"TERM", ""}, {"TMUX", ""},
-                                    {"COLORTERM", ""}, {"TERM_PROGRAM", ""}, {"LIBGL_ALWAYS_SOFTWARE", "1"}});
+                                    {"COLORTERM", ""}, {"TERM_PROGRAM", ""}, {"LIBGL_ALWAYS_SOFTWARE", "1"},
+                                    // Two threads of software OpenGL, so as not to crowd the tests beside it.
+                                    {"LP_NUM_THREADS", "2"}});
   ASSERT_TRUE(session.started());
 
   // The title, the list (after the loading screens), the park's page and its map.
   auto drawn = [](const ScreenDump& screen) {
     int lit = 0;
-    for (int y = 0; y < std::min(kWindowHeight, screen.height()); y += 2)
-      for (int x = 0; x < std::min(kWindowWidth, screen.width()); x += 2) lit += screen.rgb(x, y) != 0;
-    return lit > 200;
+    for (int y = 0; y < std::min(kWindowHeight, screen.height()); y += 3)
+      for (int x = 0; x < std::min(kWindowWidth, screen.width()); x += 3) lit += screen.rgb(x, y) != 0;
+    return lit > 100;
   };
   std::optional<ScreenDump> screen = session.wait_for(drawn);
   ASSERT_TRUE(screen) << "nothing drawn; " << session.log();
@@ -131,15 +135,14 @@ TEST_P(EmulatorMap, ThePicturesOwnColoursAndTheRedDotWhereTheParkLies) {
   screen = session.wait_for_change(*screen, kWindowWidth, kWindowHeight);
   ASSERT_TRUE(screen) << "the park's page never came";
   ASSERT_TRUE(session.type("m"));
-  MapOnScreen shown;
   screen = session.wait_for([&](const ScreenDump& now) {
-    shown = find_map(now, frame);
-    return shown.red_pixels > 0 && shown.width() > 200;
+    const MapOnScreen seen = find_map(now, frame, 3);
+    return seen.red_pixels > 0 && seen.width() > 200;
   });
   ASSERT_TRUE(screen) << "no map with a red dot";
   // Once drawn, the picture stays as it is.
   screen = session.wait_for_change(*screen, kWindowWidth, kWindowHeight, std::chrono::seconds(1)).value_or(*screen);
-  shown = find_map(*screen, frame);
+  const MapOnScreen shown = find_map(*screen, frame);
 
   // The 4:3 picture, as large as the cells allow.
   EXPECT_NEAR(4.0 / 3.0, static_cast<double>(shown.width()) / shown.height(), 0.03)

@@ -67,12 +67,14 @@ class EmulatorSession {
     }
   }
   /// The screen once it differs from `before` in the window's corner
-  /// `width` x `height` and has then stayed the same for 300 ms.
+  /// `width` x `height` and has then stayed the same for 300 ms. Every
+  /// third pixel of every third row is compared, which any redraw of the
+  /// terminal's text or picture changes, at a ninth of the cost.
   std::optional<ScreenDump> wait_for_change(const ScreenDump& before, int width, int height,
                                             std::chrono::seconds limit = std::chrono::seconds(30)) const {
     auto same = [&](const ScreenDump& a, const ScreenDump& b) {
-      for (int y = 0; y < std::min({height, a.height(), b.height()}); ++y)
-        for (int x = 0; x < std::min({width, a.width(), b.width()}); ++x)
+      for (int y = 0; y < std::min({height, a.height(), b.height()}); y += 3)
+        for (int x = 0; x < std::min({width, a.width(), b.width()}); x += 3)
           if (a.rgb(x, y) != b.rgb(x, y)) return false;
       return true;
     };

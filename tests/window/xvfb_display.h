@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -151,9 +152,14 @@ inline std::optional<std::string> output_of(const std::vector<std::string>& argv
 class ScreenDump {
  public:
   static std::optional<ScreenDump> read(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), {});
-    if (bytes.size() < 100) return std::nullopt;
+    // In one read: a screen is megabytes, read again and again while a
+    // test waits.
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    if (!in) return std::nullopt;
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (bytes.size() < 100 || !in) return std::nullopt;
     ScreenDump dump;
     dump.bytes_ = std::move(bytes);
     // The header is 25 32-bit fields; its version, 7, tells their byte order.
