@@ -1,0 +1,164 @@
+// The keys in kitty (on software OpenGL, on a virtual display), which offers
+// its keyboard protocol: with the user's Caps Lock on, the S key alone opens
+// the search; with Num Lock on, keypad 2 moves the list's pointer; after Esc
+// the shell gets plain keys again, and nothing the terminal answered to the
+// guide's queries shows on the screen or reaches the shell. The screen's
+// text is read through kitty's remote control.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/temp_folder.h"
+#include "tests/terminal/emulator_session.h"
+
+namespace kpg::testing {
+namespace {
+
+std::filesystem::path binary_dir() {
+  if (const char* from_environment = std::getenv("KPG_BINARY_DIR"); from_environment && *from_environment)
+    return from_environment;
+  return KPG_BINARY_DIR;
+}
+
+std::string quoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+std::string file_text(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class KittyKeys : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!EmulatorSession::available("kitty")) GTEST_SKIP() << "kitty, xdotool or Xvfb is not installed";
+    kitty_ = *find_program("kitty");
+    guide_ = binary_dir() / "parkguide";
+    ASSERT_TRUE(std::filesystem::exists(guide_)) << guide_ << " is not built";
+    // The guide starts once the test has set the lock keys, so that they
+    // are the user's before it; after it, the shell reads one line.
+    const std::filesystem::path wrapper = folder_.path() / "wrapper.sh";
+    std::ofstream(wrapper) << "cd " << quoted(folder_.path().string()) << "\n"
+                           << "while [ ! -e go ]; do sleep 0.05; done\n"
+                           << quoted(guide_.string()) << ' ' << quoted((std::filesystem::path(KPG_SOURCE_DIR) / "data").string())
+                           << "\n"
+                           << "echo \"exit=$?\"\n"
+                           << "IFS= read -r line\n"
+                           << "printf '%s' \"$line\" > shell.txt\n"
+                           << "echo shell-done\n"
+                           << "exec sleep 600\n";
+    socket_ = "unix:" + (folder_.path() / "kitty.sock").string();
+    session_ = std::make_unique<EmulatorSession>(
+        std::vector<std::string>{"kitty", "--config", "NONE", "-o", "allow_remote_control=yes", "--listen-on", socket_,
+                                 "-o", "initial_window_width=80c", "-o", "initial_window_height=43c", "-o",
+                                 "remember_window_size=no", "-o", "font_size=9", "sh", wrapper.string()},
+        std::map<std::string, std::string>{{"LANG", "C.UTF-8"}, {"LC_ALL", ""}, {"TERM", ""}, {"TMUX", ""},
+                                           {"COLORTERM", ""}, {"TERM_PROGRAM", ""}, {"LIBGL_ALWAYS_SOFTWARE", "1"},
+                                           {"SDL_AUDIODRIVER", "dummy"},
+                                           {"KPG_DEBUG_LOG", (folder_.path() / "debug.log").string()}});
+    ASSERT_TRUE(session_->started());
+  }
+
+  /// The window's text, row by row, as kitty holds it; empty until its
+  /// remote control answers.
+  std::vector<std::string> screen() const {
+    std::optional<std::string> text =
+        output_of({kitty_.string(), "@", "--to", socket_, "get-text"}, session_->display().display());
+    std::vector<std::string> rows;
+    if (!text) return rows;
+    std::istringstream lines(*text);
+    for (std::string line; std::getline(lines, line);) rows.push_back(line);
+    return rows;
+  }
+  /// Waits (up to 30 s) until row `row` (1-based; 0: any row) starts with
+  /// `text`.
+  bool wait_for_row(int row, const std::string& text) const {
+    const auto give_up = Clock::now() + std::chrono::seconds(30);
+    while (Clock::now() < give_up) {
+      const std::vector<std::string> rows = screen();
+      for (std::size_t at = 0; at < rows.size(); ++at)
+        if ((row == 0 || static_cast<int>(at) + 1 == row) && rows[at].starts_with(text)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+  bool wait_for_file(const std::filesystem::path& file) const {
+    const auto give_up = Clock::now() + std::chrono::seconds(30);
+    while (!std::filesystem::exists(file) && Clock::now() < give_up)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return std::filesystem::exists(file);
+  }
+  std::string everything() const {
+    std::string text;
+    for (const std::string& row : screen()) text += row + "\n";
+    return text + "debug log:\n" + file_text(folder_.path() / "debug.log");
+  }
+
+  TempFolder folder_;
+  std::filesystem::path kitty_;
+  std::filesystem::path guide_;
+  std::string socket_;
+  std::unique_ptr<EmulatorSession> session_;
+};
+
+constexpr const char* kPointer = "\u25BA";
+
+TEST_F(KittyKeys, LocksAsTheUserHasThemTheKeypadAndPlainKeysAfterwards) {
+  // The window is up once its remote control answers.
+  const auto give_up = Clock::now() + std::chrono::seconds(30);
+  while (screen().empty() && Clock::now() < give_up) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_FALSE(screen().empty()) << session_->log();
+  ASSERT_TRUE(session_->key("Caps_Lock"));
+  ASSERT_TRUE(session_->key("Num_Lock"));
+  std::ofstream(folder_.path() / "go") << "";
+
+  ASSERT_TRUE(wait_for_row(2, "                     Kestovarrien Provincial Parks Guide")) << everything();
+  ASSERT_TRUE(session_->key("x"));
+  ASSERT_TRUE(wait_for_row(1, kPointer)) << everything();
+
+  // Keypad 2 with Num Lock on: the list forces Num Lock off, so it is Down.
+  ASSERT_TRUE(session_->key("KP_2"));
+  ASSERT_TRUE(wait_for_row(2, kPointer)) << everything();
+
+  // The S key alone with Caps Lock on: the list forces Caps Lock on, and the
+  // key is the S key alone, not Shift with it.
+  ASSERT_TRUE(session_->key("s"));
+  ASSERT_TRUE(wait_for_row(15, "Enter search criteria:")) << everything();
+  ASSERT_TRUE(session_->key("1"));
+  ASSERT_TRUE(session_->key("Return"));
+  ASSERT_TRUE(wait_for_row(0, "Press any key.")) << everything();
+  ASSERT_TRUE(session_->key("x"));
+  ASSERT_TRUE(wait_for_row(2, kPointer)) << everything();
+
+  ASSERT_TRUE(session_->key("Escape"));
+  ASSERT_TRUE(wait_for_row(1, "exit=0")) << everything();
+  ASSERT_TRUE(session_->key("Caps_Lock"));
+  ASSERT_TRUE(session_->key("Num_Lock"));
+  ASSERT_TRUE(session_->type("abc"));
+  ASSERT_TRUE(session_->key("Return"));
+  ASSERT_TRUE(wait_for_file(folder_.path() / "shell.txt")) << everything();
+  ASSERT_TRUE(wait_for_row(3, "shell-done")) << everything();
+  EXPECT_EQ("abc", file_text(folder_.path() / "shell.txt")) << "the shell got keys in the guide's protocol";
+  // The first rows: the guide's end, the typed line echoed, the shell's
+  // report; none of the terminal's answers.
+  const std::vector<std::string> rows = screen();
+  ASSERT_GE(rows.size(), 3u);
+  EXPECT_EQ("exit=0", rows[0].substr(0, rows[0].find_last_not_of(' ') + 1));
+  EXPECT_EQ("abc", rows[1].substr(0, rows[1].find_last_not_of(' ') + 1));
+  for (std::size_t row = 3; row < rows.size(); ++row)
+    EXPECT_EQ(std::string::npos, rows[row].find_first_not_of(' ')) << "row " << row + 1 << ": " << rows[row];
+}
+
+}  // namespace
+}  // namespace kpg::testing
