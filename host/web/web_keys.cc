@@ -111,12 +111,12 @@ std::optional<KeyPress> key_press_for(const BrowserKey& event) {
   // case in the console as they do for every letter.
   const char32_t lower = *typed >= 'A' && *typed <= 'Z' ? *typed - 'A' + 'a' : *typed;
   if (lower >= 'a' && lower <= 'z') return KeyPress{Key::kCharacter, static_cast<std::uint8_t>(lower), held};
+  // Any other character is the layout's as typed, Shift included, as the
+  // window takes the text its layout types; with Ctrl or Alt the key goes
+  // by place, as there.
+  if (event.ctrl || event.alt) return press;
   std::optional<KeyPress> layout = press_typing(*typed);
-  if (!layout) return press;
-  // Any other character is the layout's as typed, Shift included; Ctrl and
-  // Alt still go with it.
-  layout->modifiers = static_cast<std::uint8_t>(layout->modifiers | (held & (kCtrlHeld | kAltHeld)));
-  return layout;
+  return layout ? layout : press;
 }
 
 std::vector<KeyPress> BrowserKeyboard::presses_for(const BrowserKey& event) {
