@@ -11,6 +11,9 @@
 //   waits 10 s for a key;
 // - the bytes written for one Down key in the park list, and the time from
 //   the key's arrival to the last byte of the frame (median of 50 keys);
+// - the time from the start to the title's last byte on a terminal that
+//   answers the start-up queries, one that answers only the device
+//   attributes, and one that answers nothing (median of five starts);
 // - for terminals played with scripted answers to the start-up queries
 //   (symbols, sixel, kitty, iTerm2): the time from M to the map's last
 //   byte, the bytes sent and the images among them.
@@ -324,6 +327,32 @@ void map_frame(const std::string& guide, const std::string& data, const PlayedTe
   close(master);
 }
 
+/// Time from the start of the guide to the title's last byte, median of
+/// five starts, on a terminal that gives `answers` to the start-up queries
+/// (none: a terminal that answers nothing, waited for a bounded time).
+void start_to_title(const std::string& guide, const std::string& data, const PlayedTerminal& terminal) {
+  std::vector<double> times;
+  for (int run = 0; run < 5; ++run) {
+    int master = -1;
+    const auto started = Clock::now();
+    pid_t child = spawn_guide(guide, data, terminal.variable, master);
+    if (child < 0) return;
+    MasterReader reader(master);
+    for (const auto& [query, reply] : terminal.answers) reader.answer(query, reply);
+    if (reader.read_until_seen("Kestovarrien Parks Board")) times.push_back(to_ms(reader.last_byte() - started));
+    kill(child, SIGTERM);
+    waitpid(child, nullptr, 0);
+    close(master);
+  }
+  if (times.empty()) {
+    std::printf("start to the title (%s): the title never appeared\n", terminal.what);
+    return;
+  }
+  std::sort(times.begin(), times.end());
+  std::printf("start to the title's last byte (%-9s): %6.1f ms median (min %.1f, max %.1f, %zu starts)\n",
+              terminal.what, times[times.size() / 2], times.front(), times.back(), times.size());
+}
+
 int main(int argc, char** argv) {
   std::string guide = argc > 1 ? argv[1] : KPG_BINARY_DIR "/parkguide";
   std::string data = argc > 2 ? argv[2] : KPG_SOURCE_DIR "/data";
@@ -340,6 +369,17 @@ int main(int argc, char** argv) {
       {"kitty", nullptr, {{"a=q,", "\x1b_Gi=31;OK\x1b\\"}, {"\x1b[16t", cells}, {"\x1b[c", "\x1b[?62;22c"}}},
       {"iTerm2", iterm_hint, {{"\x1b[16t", cells}, {"\x1b[c", "\x1b[?62;22c"}}},
   };
+  // Start-up with the queries: a terminal that answers them all at once
+  // (as kitty does), one that answers only the device attributes, and one
+  // that answers nothing.
+  const PlayedTerminal starts[] = {
+      {"answering", nullptr,
+       {{"a=q,", "\x1b_Gi=31;OK\x1b\\"}, {"\x1b[?u", "\x1b[?0u"}, {"\x1b[>0q", "\x1bP>|bench(1)\x1b\\"},
+        {"\x1b[16t", cells}, {"\x1b[c", "\x1b[?62;22c"}}},
+      {"DA only", nullptr, {{"\x1b[c", "\x1b[?62;22c"}}},
+      {"silent", nullptr, {}},
+  };
+  for (const PlayedTerminal& terminal : starts) start_to_title(guide, data, terminal);
   for (const PlayedTerminal& terminal : terminals) map_frame(guide, data, terminal);
   return 0;
 }

@@ -109,9 +109,11 @@ class TerminalHost final : public Host {
   /// poll() on the input (unless `with_input` is false) and the signal
   /// pipe until `deadline` (none: no limit).
   Ready wait_ready(std::optional<Clock::time_point> deadline, bool with_input = true);
-  /// Sends the start-up queries and reads the answers, until the last one
-  /// or kAnswerWait; keys typed meanwhile are kept for the key decoder.
-  TerminalAnswers ask_terminal(bool graphics_query);
+  /// Sends the start-up queries; returns when.
+  Clock::time_point ask_terminal(bool graphics_query);
+  /// Reads the answers until the last one, or kAnswerWait after `asked`;
+  /// keys typed meanwhile are kept for the key decoder.
+  TerminalAnswers take_answers(Clock::time_point asked);
   void read_input();
   /// Queues the keys in `unread_`; with `complete`, a sequence cut short
   /// is ended there, else its start is kept for the bytes to come.
@@ -149,24 +151,30 @@ TerminalHost::TerminalHost(int input, int output, const char* log_path)
   // neither echoed nor held back for a line end, nor are the answers.
   tty_.enter_raw();
   const std::vector<std::string> environment = process_environment();
-  const TerminalAnswers answers = ask_terminal(may_ask_graphics(environment));
+  const Clock::time_point asked = ask_terminal(may_ask_graphics(environment));
+  // While the terminal answers; after the signal handlers, so that the
+  // sound library leaves them alone.
+  tones_ = TonePlayer::open();
+  const TerminalAnswers answers = take_answers(asked);
   terminal_ = describe_terminal(*terminfo, environment, locale_is_utf8(), answers, found_size_.columns,
                                 found_size_.rows, found_size_.pixel_width, found_size_.pixel_height);
   if (log_.on()) {
     log_.line("size " + size_text(found_size_));
     log_.line("terminal: " + summary(terminal_));
   }
-  // After the signal handlers, so that the sound library leaves them alone.
-  tones_ = TonePlayer::open();
   if (!unread_.empty()) decode_unread(true);
 }
 
-TerminalAnswers TerminalHost::ask_terminal(bool graphics_query) {
-  TerminalAnswers answers;
+Clock::time_point TerminalHost::ask_terminal(bool graphics_query) {
   const std::string queries = startup_queries(graphics_query);
   log_.bytes("queries", queries);
   tty_.write(queries);
-  const auto give_up = Clock::now() + kAnswerWait;
+  return Clock::now();
+}
+
+TerminalAnswers TerminalHost::take_answers(Clock::time_point asked) {
+  TerminalAnswers answers;
+  const auto give_up = asked + kAnswerWait;
   std::string other;
   std::string pending;
   while (!answers.device_attributes && Clock::now() < give_up) {
@@ -185,7 +193,7 @@ TerminalAnswers TerminalHost::ask_terminal(bool graphics_query) {
     pending.erase(0, read_answers(pending, false, answers, other));
   }
   if (log_.on()) {
-    const auto waited = std::chrono::duration<double, std::milli>(Clock::now() - (give_up - kAnswerWait));
+    const auto waited = std::chrono::duration<double, std::milli>(Clock::now() - asked);
     log_.line((answers.device_attributes ? "answered in " : "no answer in ") + std::to_string(waited.count()) +
               " ms; keys among the answers: " + DebugLog::escaped(other + pending));
   }
