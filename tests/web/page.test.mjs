@@ -208,6 +208,27 @@ describe('the guide in a web page', () => {
     await page.close();
   });
 
+  test("the cursor blinks on its own, and the list's pointer is in its bright blue", async () => {
+    const {page} = await openGuide();
+    await waitForText(page, 'Press H for help');
+    const checksum = () => {
+      const data = document.getElementById('screen').getContext('2d').getImageData(0, 0, 720, 400).data;
+      let sum = 0;
+      for (let i = 0; i < data.length; i += 4) sum = (sum * 31 + data[i] + data[i + 1] * 7 + data[i + 2] * 13) % 1000000007;
+      return sum;
+    };
+    const first = await page.evaluate(checksum);
+    await page.waitForFunction(`(${checksum})() !== ${first}`);
+    await page.waitForFunction(`(${checksum})() === ${first}`);
+    await page.keyboard.press('x');
+    await waitForText(page, '\u25BAAldrevane Gorge');
+    const picture = await canvasPixels(page);
+    const colours = new Set();
+    for (let y = 0; y < 8; ++y) for (let x = 0; x < 8; ++x) colours.add(pixel(picture, x, y));
+    assert.deepEqual([...colours].sort(), [0x000000, 0x5555ff]);
+    await page.close();
+  });
+
   test('the screen-reader text is the text the canvas shows, and the pointed row is announced', async () => {
     const {page} = await openGuide();
     await waitForText(page, 'Press H for help');
