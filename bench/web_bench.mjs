@@ -7,7 +7,8 @@
 //   gzip-compressed (level 6, the usual servers' choice) and the total;
 // - navigation to the title painted: from the navigation's start to the
 //   title's pixels put on the canvas, and to the page's first contentful
-//   paint, for 5 loads each with an empty cache;
+//   paint, for 6 loads each with an empty cache (the first apart, as the
+//   browser's own start-up falls into it);
 // - the tab's CPU while it waits 10 s for a key on the list: the renderer's
 //   main-thread task time as chromium counts it, and the CPU time of all of
 //   chromium's processes; the same on the title, where the cursor blinks,
@@ -67,7 +68,7 @@ const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.l
 
 async function navigation(browser, url) {
   const drawn = [], contentful = [];
-  for (let i = 0; i < 5; ++i) {
+  for (let i = 0; i < 6; ++i) {
     const context = await browser.newContext();
     const page = await context.newPage();
     await page.goto(url);
@@ -84,10 +85,14 @@ async function navigation(browser, url) {
     contentful.push(times.contentful);
     await context.close();
   }
+  // The first load is also the browser's first page: its processes and
+  // compilers start then. It is shown apart from the others.
   const list = (values) => values.map((v) => v.toFixed(0)).join(', ');
-  console.log(`navigation to the title drawn on the canvas: median ${median(drawn).toFixed(0)} ms (${list(drawn)})`);
-  console.log(`navigation to the first contentful paint:   median ${median(contentful).toFixed(0)} ms ` +
-              `(${list(contentful)}); goal under 300 ms`);
+  const [drawnFirst, ...drawnRest] = drawn, [contentfulFirst, ...contentfulRest] = contentful;
+  console.log(`navigation to the title drawn on the canvas: median ${median(drawnRest).toFixed(0)} ms ` +
+              `(${list(drawnRest)}); ${drawnFirst.toFixed(0)} ms as the browser's first page`);
+  console.log(`navigation to the first contentful paint:   median ${median(contentfulRest).toFixed(0)} ms ` +
+              `(${list(contentfulRest)}); ${contentfulFirst.toFixed(0)} ms as the browser's first page; goal under 300 ms`);
 }
 
 async function waitingCpu(browser, url) {
