@@ -1,6 +1,6 @@
 // The map in real terminal emulators on a virtual display: xterm playing a
-// VT340, which names sixel among its device attributes, and kitty (on
-// software OpenGL), which answers its graphics query. What the window shows
+// VT340 and mlterm, which name sixel among their device attributes, and
+// kitty (on software OpenGL), which answers its graphics query. What the window shows
 // is compared with the bundled picture's own colour registers, and the red
 // dot is looked for where the first park lies.
 #include <gtest/gtest.h>
@@ -202,6 +202,8 @@ INSTANTIATE_TEST_SUITE_P(
                                {"xterm", "-ti", "vt340", "-geometry", "80x43", "-fa", "DejaVu Sans Mono", "-fs", "9",
                                 "-e"},
                                false},
+                      // Once drew the map with a stock palette of its own.
+                      Emulator{"mlterm", {"mlterm", "-g", "80x43", "-w", "9", "-e"}, false},
                       Emulator{"kitty",
                                {"kitty", "--config", "NONE", "-o", "initial_window_width=80c", "-o",
                                 "initial_window_height=43c", "-o", "remember_window_size=no", "-o", "font_size=9"},
