@@ -30,8 +30,11 @@ class EmulatorSession {
     const std::optional<fs::path> xdotool = find_program("xdotool");
     if (!emulator || !xdotool) return;
     xdotool_ = *xdotool;
-    display_ = std::make_unique<XvfbDisplay>();
-    if (!display_->started()) return;
+    // A server that has reported its display may still turn its first
+    // clients away on a loaded machine: the emulator starts once a client
+    // got in, on a new display after a while without.
+    for (int attempt = 0; attempt < 3 && !reachable(); ++attempt) display_ = std::make_unique<XvfbDisplay>();
+    if (!reachable()) return;
     command[0] = emulator->string();
     environment["DISPLAY"] = display_->display();
     environment["WAYLAND_DISPLAY"] = "";
@@ -90,10 +93,21 @@ class EmulatorSession {
   }
 
   const XvfbDisplay& display() const { return *display_; }
-  /// What the emulator wrote to its standard output and error.
-  std::string log() const { return display_->log("emulator.log"); }
+  /// What the emulator and the display's server wrote to their standard
+  /// output and error.
+  std::string log() const { return display_->log("emulator.log") + display_->log("xvfb.log"); }
 
  private:
+  bool reachable() const {
+    if (!display_ || !display_->started()) return false;
+    const auto give_up = Clock::now() + std::chrono::seconds(10);
+    while (!output_of({xdotool_.string(), "getmouselocation"}, display_->display())) {
+      if (Clock::now() >= give_up) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return true;
+  }
+
   bool xdotool(std::vector<std::string> arguments) {
     if (!output_of({xdotool_.string(), "mousemove", "40", "40"}, display_->display())) return false;
     arguments.insert(arguments.begin(), xdotool_.string());

@@ -4,7 +4,9 @@
 // processes that run on it, each ended when its owner goes.
 #pragma once
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -222,8 +224,13 @@ class XvfbDisplay {
     folder_ = fs::temp_directory_path() / ("kpg-xvfb-" + std::to_string(::getpid()) + "-" + std::to_string(++count()));
     fs::create_directories(folder_);
     // Servers started at the same moment may pick the same free display
-    // number, and all but one give up: such a start is tried again.
+    // number, and all but one give up: the tests' servers start one at a
+    // time (a lock that every test process shares, held until the server
+    // reports its display), and a start that gives up is tried again.
+    const int lock = ::open((fs::temp_directory_path() / "kpg-xvfb-start.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (lock >= 0) ::flock(lock, LOCK_EX);
     for (int attempt = 0; attempt < 5 && display_.empty(); ++attempt) start(*xvfb);
+    if (lock >= 0) ::close(lock);
   }
   ~XvfbDisplay() {
     server_.reset();
