@@ -281,6 +281,7 @@ TEST_F(RealTerminal, MapInAsciiAndEightColours) {
   session().type("x");
   // The list's pointer in ASCII.
   ASSERT_TRUE(wait_for_text(1, 1, ">")) << ::testing::PrintToString(session().screen());
+  const Screen list = session().screen();
   session().send("Enter");
   ASSERT_TRUE(session().wait_for([](const Screen& screen) {
     return trim_right(row_of(screen, 42)) == "Press <M> for a map, or any other key for list of parks.";
@@ -308,6 +309,7 @@ TEST_F(RealTerminal, MapInAsciiAndEightColours) {
   EXPECT_EQ(0, beyond_eight);
   EXPECT_LE(red_cells, 4) << "red beyond the dot's cells";
   session().type("x");
+  ASSERT_TRUE(session().wait_for([&](const Screen& screen) { return screen == list; }));
   session().send("Escape");
   EXPECT_EQ(0, wait_for_end().status);
 }
