@@ -58,9 +58,11 @@ class EmulatorSession {
   bool key(const std::string& names) { return xdotool({"key", names}); }
 
   /// The screen once `ready` holds for it, looking every 100 ms for up to
-  /// `limit`; none when it never did.
+  /// `limit`; none when it never did. The limits are generous: software
+  /// OpenGL on a machine busy with other tests can take many seconds for a
+  /// frame, and a limit costs time only when a test fails.
   std::optional<ScreenDump> wait_for(const std::function<bool(const ScreenDump&)>& ready,
-                                     std::chrono::seconds limit = std::chrono::seconds(30)) const {
+                                     std::chrono::seconds limit = std::chrono::seconds(60)) const {
     const auto give_up = Clock::now() + limit;
     for (;;) {
       std::optional<ScreenDump> screen = display_->screen();
@@ -74,7 +76,7 @@ class EmulatorSession {
   /// third pixel of every third row is compared, which any redraw of the
   /// terminal's text or picture changes, at a ninth of the cost.
   std::optional<ScreenDump> wait_for_change(const ScreenDump& before, int width, int height,
-                                            std::chrono::seconds limit = std::chrono::seconds(30)) const {
+                                            std::chrono::seconds limit = std::chrono::seconds(60)) const {
     auto same = [&](const ScreenDump& a, const ScreenDump& b) {
       for (int y = 0; y < std::min({height, a.height(), b.height()}); y += 3)
         for (int x = 0; x < std::min({width, a.width(), b.width()}); x += 3)
