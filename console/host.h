@@ -32,7 +32,8 @@ struct TextCell {
   friend bool operator==(const TextCell&, const TextCell&) = default;
 };
 
-/// What the display shows now. Valid only during Host::present.
+/// What the display shows now. Valid only during Host::present, but for
+/// `graphics` (see there).
 struct DisplayView {
   int mode = 0;      ///< 0 text, 13 graphics
   int columns = 80;  ///< text size (the graphics mode's text grid is 40 x 25)
@@ -46,7 +47,12 @@ struct DisplayView {
     int start_line = 7;  ///< scan lines of the shape, 0..31; a cell has 8 (43 rows) or 16 (25 rows)
     int stop_line = 7;
   } cursor;
-  /// The graphics screen while mode is 13, else null.
+  /// The graphics screen while mode is 13, else null. It is the console's
+  /// own and lives as long as the console: a host may keep this pointer
+  /// to draw the picture again in its later calls (a resize noticed in
+  /// wait_event or can_show_text), until the next present. It then reads
+  /// the screen as it is, which at a wait is what was last presented (the
+  /// console presents before every wait).
   const GraphicsScreen* graphics = nullptr;
   /// Changes whenever anything in the view changes.
   std::uint64_t generation = 0;

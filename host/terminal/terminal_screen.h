@@ -118,9 +118,9 @@ class TerminalScreen {
   TerminalSize size_;
   /// The last view shown, as a value.
   ShownScreen frame_;
-  /// The console's graphics screen while the frame is in mode 13, which
-  /// lives as long as the console: a resize during a wait draws the
-  /// picture again from it.
+  /// The console's graphics screen while the frame is in mode 13, kept as
+  /// the host interface allows: a resize during a wait draws the picture
+  /// again from it.
   const GraphicsScreen* graphics_ = nullptr;
   /// The last text size shown; the picture fills that much of the terminal.
   int text_columns_ = 80;
