@@ -70,7 +70,9 @@ class TerminalPicture {
   /// `columns` x `rows` cells, cursor movements included. Only the cells of
   /// fit_picture are written (sixel and iTerm2 keep the bottom row free, as
   /// the cursor lands below their image and must not scroll the screen).
-  /// The same screen and settings give the same bytes.
+  /// A screen holding nothing but printed text goes out as that text, over
+  /// the same box, and never as an image. The same screen and settings
+  /// give the same bytes.
   std::string render(const GraphicsScreen& screen, int columns, int rows);
 
   /// Bytes that remove an image the terminal keeps above its text (kitty's
