@@ -32,8 +32,11 @@ class EmulatorSession {
     xdotool_ = *xdotool;
     // A server that has reported its display may still turn its first
     // clients away on a loaded machine: the emulator starts once a client
-    // got in, on a new display after a while without.
-    for (int attempt = 0; attempt < 3 && !reachable(); ++attempt) display_ = std::make_unique<XvfbDisplay>();
+    // got in, on a second display after half a minute without.
+    for (int attempt = 0; attempt < 2 && !reachable(); ++attempt) {
+      display_.reset();
+      display_ = std::make_unique<XvfbDisplay>();
+    }
     if (!reachable()) return;
     command[0] = emulator->string();
     environment["DISPLAY"] = display_->display();
@@ -102,7 +105,7 @@ class EmulatorSession {
  private:
   bool reachable() const {
     if (!display_ || !display_->started()) return false;
-    const auto give_up = Clock::now() + std::chrono::seconds(10);
+    const auto give_up = Clock::now() + std::chrono::seconds(30);
     while (!output_of({xdotool_.string(), "getmouselocation"}, display_->display())) {
       if (Clock::now() >= give_up) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
