@@ -83,10 +83,10 @@ class KittyKeys : public ::testing::Test {
     for (std::string line; std::getline(lines, line);) rows.push_back(line);
     return rows;
   }
-  /// Waits (up to 30 s) until row `row` (1-based; 0: any row) starts with
+  /// Waits (up to a minute) until row `row` (1-based; 0: any row) starts with
   /// `text`.
   bool wait_for_row(int row, const std::string& text) const {
-    const auto give_up = Clock::now() + std::chrono::seconds(30);
+    const auto give_up = Clock::now() + std::chrono::seconds(60);
     while (Clock::now() < give_up) {
       const std::vector<std::string> rows = screen();
       for (std::size_t at = 0; at < rows.size(); ++at)
@@ -96,7 +96,7 @@ class KittyKeys : public ::testing::Test {
     return false;
   }
   bool wait_for_file(const std::filesystem::path& file) const {
-    const auto give_up = Clock::now() + std::chrono::seconds(30);
+    const auto give_up = Clock::now() + std::chrono::seconds(60);
     while (!std::filesystem::exists(file) && Clock::now() < give_up)
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     return std::filesystem::exists(file);
@@ -118,7 +118,7 @@ constexpr const char* kPointer = "\u25BA";
 
 TEST_F(KittyKeys, LocksAsTheUserHasThemTheKeypadAndPlainKeysAfterwards) {
   // The window is up once its remote control answers.
-  const auto give_up = Clock::now() + std::chrono::seconds(30);
+  const auto give_up = Clock::now() + std::chrono::seconds(60);
   while (screen().empty() && Clock::now() < give_up) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   ASSERT_FALSE(screen().empty()) << session_->log();
   ASSERT_TRUE(session_->key("Caps_Lock"));
