@@ -65,21 +65,28 @@ TerminalScreen::TerminalScreen(const Tty& tty, const TerminalDescription& termin
   size_.rows = LINES;
   size_.columns = COLS;
   // What endwin() would send, for an ending that cannot call ncurses.
-  std::string leave;
   for (const char* capability : {"sgr0", "cnorm", "rmcup"}) {
     const char* bytes = tigetstr(capability);
-    if (bytes && bytes != reinterpret_cast<const char*>(-1)) leave += bytes;
+    if (bytes && bytes != reinterpret_cast<const char*>(-1)) endwin_bytes_ += bytes;
   }
-  set_emergency_output(leave);
+  set_emergency();
+}
+
+void TerminalScreen::set_emergency() {
+  // The modes first: kitty's keyboard flags belong to the full screen.
+  emergency_modes_off = modes_on_ ? modes_off() : std::string();
+  emergency_fd = modes_on_ ? tty_.output() : -1;
+  set_emergency_output(emergency_modes_off + endwin_bytes_);
 }
 
 TerminalScreen::~TerminalScreen() {
-  set_emergency_output({});
   if (screen_) {
     leave_modes();
     endwin();
     delscreen(screen_);
   }
+  set_emergency_output({});
+  emergency_fd = -1;
   if (out_) std::fclose(out_);
   if (in_) std::fclose(in_);
 }
@@ -267,15 +274,14 @@ void TerminalScreen::update() {
     if (terminal_.kitty_keyboard) modes += kKittyKeysOn;
     tty_.write(modes);
     modes_on_ = true;
-    emergency_fd = tty_.output();
-    emergency_modes_off = modes_off();
+    set_emergency();
   }
   if (cursor_mode_ > 0 && wanted_look_ != sent_look_) {
     const std::string& shape = wanted_look_ == CursorLook::kBlock ? terminal_.cursor_block : terminal_.cursor_underline;
     if (!shape.empty()) {
       tty_.write(shape);
       shape_sent_ = true;
-      emergency_modes_off = modes_off();
+      set_emergency();
     }
     sent_look_ = wanted_look_;
   }
@@ -294,7 +300,7 @@ void TerminalScreen::leave_modes() {
   modes_on_ = false;
   shape_sent_ = false;
   sent_look_ = CursorLook::kHidden;
-  emergency_fd = -1;
+  set_emergency();
 }
 
 const TerminalScreen::Style& TerminalScreen::style(std::uint8_t attribute) {

@@ -96,6 +96,9 @@ class TerminalScreen {
   /// What puts those modes back, and the terminal's own cursor shape.
   std::string modes_off() const;
   void leave_modes();
+  /// Tells the emergency endings (a quit signal while busy, std::terminate)
+  /// what puts the terminal back now.
+  void set_emergency();
   bool fits() const;
   const Style& style(std::uint8_t attribute);
   short pair(int foreground, int background);
@@ -114,6 +117,7 @@ class TerminalScreen {
   CursorLook wanted_look_ = CursorLook::kUnderline;  ///< the last visible look asked for
   CursorLook sent_look_ = CursorLook::kHidden;       ///< the shape sent (kHidden: none yet)
   bool shape_sent_ = false;
+  std::string endwin_bytes_;  ///< what endwin() sends, for the emergency endings
 
   TerminalSize size_;
   /// The last view shown, as a value.

@@ -332,6 +332,7 @@ TEST_F(TerminalHostTest, AnUncaughtExceptionStillRestoresTheTerminal) {
 TEST_F(TerminalHostTest, SignalsEndABusyRunPromptly) {
   for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
     PseudoTerminal terminal(80, 25, false);
+    terminal.type(kKittyAnswers);  // waiting when the host asks
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -361,6 +362,8 @@ TEST_F(TerminalHostTest, SignalsEndABusyRunPromptly) {
     std::string output = terminal.output();
     ASSERT_NE(std::string::npos, output.find("Kestovarrien")) << signal;
     EXPECT_NE(std::string::npos, output.find("\x1b[?1049l", output.find("Kestovarrien"))) << "still full-screen";
+    EXPECT_LT(output.find("\x1b[<u", output.find("Kestovarrien")), output.find("\x1b[?1049l", output.find("Kestovarrien")))
+        << "the keyboard flags not popped on the full screen";
     EXPECT_TRUE(same_modes(terminal.found(), terminal.modes())) << "signal " << signal;
   }
 }
