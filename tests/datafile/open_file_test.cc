@@ -4,9 +4,11 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -107,11 +109,36 @@ TEST_F(OpenFileTest, NameIsRelativeToTheFolderUnlessAbsolute) {
   EXPECT_EQ(0, open_error(folder_.path() / "sub", (folder_.path() / "present.dat").string()));
 }
 
+/// Runs `body` and returns what it returned (0..254). Root reads any file,
+/// so as root `body` runs in a child process that has become an
+/// unprivileged user (nobody's ids, no supplementary groups) first; 255
+/// means the child could not drop its privileges or did not end normally.
+int as_unprivileged_user(int (*body)(const std::filesystem::path&), const std::filesystem::path& folder) {
+  if (::geteuid() != 0) return body(folder);
+  const pid_t child = ::fork();
+  if (child < 0) return 255;
+  if (child == 0) {
+    constexpr uid_t kNobody = 65534;
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(255);
+    ::_exit(body(folder));
+  }
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return 255;
+  return WEXITSTATUS(status);
+}
+
 TEST_F(OpenFileTest, FileWithoutReadPermissionIsAccessError) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads any file, so a missing read permission cannot be shown";
   const std::filesystem::path file = folder_.write("locked.dat", "secret\r\n");
   ASSERT_EQ(0, ::chmod(file.c_str(), 0));
-  EXPECT_EQ(kPathFileAccessError, open_error(folder_.path(), "locked.dat"));
+  // Anyone may pass through the folder and read present.dat, so only the
+  // file's own permission stands in the way.
+  ASSERT_EQ(0, ::chmod(folder_.path().c_str(), 0755));
+  ASSERT_EQ(0, ::chmod((folder_.path() / "present.dat").c_str(), 0644));
+  EXPECT_EQ(0, as_unprivileged_user([](const std::filesystem::path& folder) { return open_error(folder, "present.dat"); },
+                                    folder_.path()));
+  EXPECT_EQ(kPathFileAccessError,
+            as_unprivileged_user([](const std::filesystem::path& folder) { return open_error(folder, "locked.dat"); },
+                                 folder_.path()));
 }
 
 TEST_F(OpenFileTest, FieldReaderRaisesTheOpenErrorAndStaysClosed) {
