@@ -107,7 +107,6 @@ class Console {
   /// The application's nearest line label before the code now running; the
   /// fatal report names it.
   void set_line_label(int label) { line_label_ = label; }
-  int line_label() const { return line_label_; }
   /// The fatal error report: writes the error line and "Hit any key to
   /// return to system", takes a key, restores the display and ends the run
   /// with a non-zero status; the line goes to standard error as well.

@@ -158,7 +158,7 @@ std::optional<QueuedKey> translate_key(const KeyPress& press, std::uint8_t& flag
       return navigation_text(press.key, ctrl, flags);
     case Key::kF1: case Key::kF2: case Key::kF3: case Key::kF4: case Key::kF5: case Key::kF6:
     case Key::kF7: case Key::kF8: case Key::kF9: case Key::kF10: case Key::kF11: case Key::kF12:
-      return function_key_text(static_cast<int>(press.key) - static_cast<int>(Key::kF1), shift, ctrl, alt);
+      return function_key_text(function_key_number(press.key) - 1, shift, ctrl, alt);
     case Key::kKeypadPlus: return text("+");
     case Key::kKeypadMinus: return text("-");
     case Key::kKeypadStar: return text("*");
@@ -177,7 +177,7 @@ std::optional<QueuedKey> translate_key(const KeyPress& press, std::uint8_t& flag
   }
   if (shift != ((flags & kNumLockFlag) != 0)) {
     if (press.key == Key::kKeypadPoint) return text(".");
-    return text(character('0' + static_cast<int>(press.key) - static_cast<int>(Key::kKeypad0)));
+    return text(character('0' + keypad_digit(press.key)));
   }
   return navigation_text(keypad_navigation(press.key), false, flags);
 }

@@ -10,6 +10,8 @@
 // "<kp8>", "<esc>", "<shift>" (Shift pressed alone).
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -42,6 +44,34 @@ enum class Key : std::uint8_t {
   /// Ctrl+Break.
   kBreak,
 };
+
+/// The function keys and the keypad's digit keys in order: the one place
+/// a number becomes one of them or back, so nothing counts on the order of
+/// the enum.
+inline constexpr std::array<Key, 12> kFunctionKeys{
+    Key::kF1, Key::kF2, Key::kF3, Key::kF4, Key::kF5, Key::kF6,
+    Key::kF7, Key::kF8, Key::kF9, Key::kF10, Key::kF11, Key::kF12,
+};
+inline constexpr std::array<Key, 10> kKeypadDigits{
+    Key::kKeypad0, Key::kKeypad1, Key::kKeypad2, Key::kKeypad3, Key::kKeypad4,
+    Key::kKeypad5, Key::kKeypad6, Key::kKeypad7, Key::kKeypad8, Key::kKeypad9,
+};
+/// F`number`, number 1..12.
+constexpr Key function_key(int number) { return kFunctionKeys[static_cast<std::size_t>(number - 1)]; }
+/// The keypad's key of `digit` 0..9.
+constexpr Key keypad_digit_key(int digit) { return kKeypadDigits[static_cast<std::size_t>(digit)]; }
+/// 1..12 for F1..F12; 0 for any other key.
+constexpr int function_key_number(Key key) {
+  for (std::size_t i = 0; i < kFunctionKeys.size(); ++i)
+    if (kFunctionKeys[i] == key) return static_cast<int>(i) + 1;
+  return 0;
+}
+/// 0..9 for the keypad's digit keys; -1 for any other key.
+constexpr int keypad_digit(Key key) {
+  for (std::size_t i = 0; i < kKeypadDigits.size(); ++i)
+    if (kKeypadDigits[i] == key) return static_cast<int>(i);
+  return -1;
+}
 
 enum Modifier : std::uint8_t { kShiftHeld = 1, kCtrlHeld = 2, kAltHeld = 4 };
 

@@ -115,7 +115,7 @@ std::optional<Key> letter_key(char final) {
 
 /// The keypad in application mode: SS3 p..y are 0..9.
 std::optional<Key> keypad_key(char final) {
-  if (final >= 'p' && final <= 'y') return static_cast<Key>(static_cast<int>(Key::kKeypad0) + (final - 'p'));
+  if (final >= 'p' && final <= 'y') return keypad_digit_key(final - 'p');
   switch (final) {
     case 'n': return Key::kKeypadPoint;
     case 'M': return Key::kKeypadEnter;
@@ -221,7 +221,7 @@ Step csi_step(std::string_view bytes, std::size_t at, bool complete, bool kitty)
   if (at + 2 < bytes.size() && bytes[at + 2] == '[') {
     if (at + 3 >= bytes.size()) return complete ? drop_step(bytes.size() - at) : incomplete_step();
     char c = bytes[at + 3];
-    if (c >= 'A' && c <= 'E') return key_step(4, static_cast<Key>(static_cast<int>(Key::kF1) + (c - 'A')));
+    if (c >= 'A' && c <= 'E') return key_step(4, function_key(1 + (c - 'A')));
     return drop_step(c >= 0x20 && c <= 0x7E ? 4 : 3);
   }
   auto sequence = read_sequence(bytes, at + 2);

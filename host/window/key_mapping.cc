@@ -14,9 +14,9 @@ std::optional<KeyPress> key_at(SDL_Scancode scancode) {
   if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_9)
     return character(static_cast<char>('1' + (scancode - SDL_SCANCODE_1)));
   if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F12)
-    return named(static_cast<Key>(static_cast<int>(Key::kF1) + (scancode - SDL_SCANCODE_F1)));
+    return named(function_key(1 + (scancode - SDL_SCANCODE_F1)));
   if (scancode >= SDL_SCANCODE_KP_1 && scancode <= SDL_SCANCODE_KP_9)
-    return named(static_cast<Key>(static_cast<int>(Key::kKeypad1) + (scancode - SDL_SCANCODE_KP_1)));
+    return named(keypad_digit_key(1 + (scancode - SDL_SCANCODE_KP_1)));
   switch (scancode) {
     case SDL_SCANCODE_0: return character('0');
     case SDL_SCANCODE_MINUS: return character('-');

@@ -132,6 +132,19 @@ TEST(KeyScripts, ParseAndName) {
   EXPECT_FALSE(parse_keys("<down"));
 }
 
+TEST(KeyScripts, NumberedKeysMatchTheirNames) {
+  for (int number = 1; number <= 12; ++number) {
+    EXPECT_EQ(key_name({function_key(number)}), "<f" + std::to_string(number) + ">");
+    EXPECT_EQ(function_key_number(function_key(number)), number);
+  }
+  for (int digit = 0; digit <= 9; ++digit) {
+    EXPECT_EQ(key_name({keypad_digit_key(digit)}), "<kp" + std::to_string(digit) + ">");
+    EXPECT_EQ(keypad_digit(keypad_digit_key(digit)), digit);
+  }
+  EXPECT_EQ(function_key_number(Key::kKeypad1), 0);
+  EXPECT_EQ(keypad_digit(Key::kF1), -1);
+}
+
 TEST(KeyQueue, HoldsFifteenKeysAndSkipsBreak) {
   Keyboard keyboard;
   for (int i = 0; i < 20; ++i) keyboard.press(key_for_character('a'));
