@@ -118,6 +118,14 @@ class TerminalHost final : public Host {
   /// Queues the keys in `unread_`; with `complete`, a sequence cut short
   /// is ended there, else its start is kept for the bytes to come.
   void decode_unread(bool complete);
+  /// Takes answers to the start-up queries that came after the wait from
+  /// `unread_`; once the last has come the terminal is described again.
+  void take_late_answers();
+  struct LateAnswers {
+    Terminfo terminfo;
+    std::vector<std::string> environment;
+    TerminalAnswers answers;
+  };
   void queue(const KeyPress& key);
   void take_signals();
   void suspend();
@@ -132,6 +140,7 @@ class TerminalHost final : public Host {
   std::unique_ptr<TerminalScreen> screen_;
   TerminalSize found_size_;
   TerminalDescription terminal_;
+  std::optional<LateAnswers> late_;  ///< while the device attributes have not come
   bool resize_requested_ = false;
   std::deque<KeyPress> keys_;
   std::string unread_;  ///< bytes of a sequence not yet complete
@@ -158,6 +167,8 @@ TerminalHost::TerminalHost(int input, int output, const char* log_path)
   const TerminalAnswers answers = take_answers(asked);
   terminal_ = describe_terminal(*terminfo, environment, locale_is_utf8(), answers, found_size_.columns,
                                 found_size_.rows, found_size_.pixel_width, found_size_.pixel_height);
+  // A terminal far away (over a slow network) may still answer.
+  if (!answers.device_attributes) late_ = LateAnswers{*terminfo, environment, answers};
   if (log_.on()) {
     log_.line("size " + size_text(found_size_));
     log_.line("terminal: " + summary(terminal_));
@@ -335,6 +346,7 @@ void TerminalHost::read_input() {
     }
     log_.bytes("read", std::string_view(buffer, static_cast<std::size_t>(count)));
     unread_.append(buffer, static_cast<std::size_t>(count));
+    if (late_) take_late_answers();
     decode_unread(false);
     if (unread_.empty()) return;
     // The start of a sequence: its rest follows at once, or never.
@@ -343,6 +355,19 @@ void TerminalHost::read_input() {
       return;
     }
   }
+}
+
+void TerminalHost::take_late_answers() {
+  std::string other;
+  const std::size_t used = read_answers(unread_, false, late_->answers, other);
+  unread_ = other + unread_.substr(used);
+  if (!late_->answers.device_attributes) return;
+  terminal_ = describe_terminal(late_->terminfo, late_->environment, terminal_.utf8, late_->answers,
+                                found_size_.columns, found_size_.rows, found_size_.pixel_width,
+                                found_size_.pixel_height);
+  late_.reset();
+  if (log_.on()) log_.line("answered late; terminal: " + summary(terminal_));
+  if (screen_) screen_->describe(terminal_);
 }
 
 void TerminalHost::decode_unread(bool complete) {

@@ -107,6 +107,18 @@ void TerminalScreen::leave() {
 
 void TerminalScreen::beep() { ::beep(); }
 
+void TerminalScreen::describe(const TerminalDescription& terminal) {
+  const bool push = modes_on_ && terminal.kitty_keyboard && !terminal_.kitty_keyboard;
+  const int cell_width = terminal_.cell_width, cell_height = terminal_.cell_height;
+  terminal_ = terminal;
+  // A size the tty reported since is newer than the answers.
+  if (cell_width > 0 && terminal.cell_width == 0) terminal_.cell_width = cell_width, terminal_.cell_height = cell_height;
+  if (push) tty_.write(kKittyKeysOn);
+  set_emergency();
+  picture_.reset();
+  if (graphics_) draw(true);
+}
+
 void TerminalScreen::resize(TerminalSize size) {
   if (size.rows > 0 && size.columns > 0 && !(size == size_)) {
     if (size.rows != size_.rows || size.columns != size_.columns) resize_term(size.rows, size.columns);

@@ -64,6 +64,9 @@ class TerminalScreen {
   void leave();
   /// The terminal's bell.
   void beep();
+  /// The terminal was described again (its answers came late): the modes
+  /// it now offers are switched on, and a picture is drawn anew.
+  void describe(const TerminalDescription& terminal);
   /// The full screen shows, with its modes on (see update()).
   bool showing() const { return modes_on_; }
 

@@ -175,7 +175,7 @@ TEST(DescribeTerminal, TheCellSizeFromTheAnswerElseTheAreaElseTheTty) {
 
 TEST(DescribeTerminal, MultiplexerAndTheQueriesItTakes) {
   EXPECT_EQ(Multiplexer::kNone, multiplexer_of({"TERM=xterm-256color"}));
-  EXPECT_EQ(Multiplexer::kTmux, multiplexer_of({"TERM=xterm-256color", "TMUX=/tmp/s,1,0"}));
+  EXPECT_EQ(Multiplexer::kTmux, multiplexer_of({"TERM=xterm-256color", "TMUX=sock,1,0"}));
   EXPECT_EQ(Multiplexer::kTmux, multiplexer_of({"TERM=tmux-256color"}));
   EXPECT_EQ(Multiplexer::kScreen, multiplexer_of({"TERM=screen.xterm-256color"}));
   EXPECT_EQ(Multiplexer::kScreen, multiplexer_of({"TERM=xterm", "STY=12.pts-1.host"}));

@@ -433,6 +433,26 @@ TEST_F(TerminalHostTest, AnswersAreTakenAndKeysTypedAmongThemKept) {
   EXPECT_EQ(HostEvent::kTimeout, host->wait_event(host->now() + Micros(50'000)).kind) << "an answer became a key";
 }
 
+TEST_F(TerminalHostTest, AnswersAfterTheWaitStillDescribeTheTerminal) {
+  PseudoTerminal terminal(80, 25);
+  {
+    auto host = host_on(terminal);  // nothing answered in time
+    View list(80, 25, "Aldrevane Gorge");
+    host->present(list.view);
+    ASSERT_TRUE(terminal.wait_for("Aldrevane"));
+    EXPECT_EQ(std::string::npos, terminal.output().find("\x1b[>9u"));
+    // The answers come with a key, as over a slow network.
+    terminal.type(std::string(kKittyAnswers) + "x");
+    EXPECT_EQ("x", key_names(*host, 1));
+    EXPECT_TRUE(terminal.wait_for("\x1b[>9u")) << "the keyboard protocol, offered late, not taken";
+    terminal.type("\x1b[115;65u");
+    HostEvent event = host->wait_event(host->now() + Micros(2'000'000));
+    EXPECT_EQ((KeyPress{Key::kCharacter, 's', 0, kLocksKnown | kCapsLockOn}), event.key);
+  }
+  ASSERT_TRUE(terminal.wait_for("\x1b[?1049l"));
+  EXPECT_NE("", after(terminal.output(), "\x1b[<u")) << "not popped";
+}
+
 TEST_F(TerminalHostTest, KittyKeysWhileTheScreenShowsAndTheTerminalsOwnAfterwards) {
   PseudoTerminal terminal(80, 25);
   terminal.answer_queries(std::string(kKittyAnswers));
