@@ -25,8 +25,6 @@ EM_JS(void, page_stop_tone, (double at_seconds), { guidePage.stopTone(at_seconds
 namespace kpg {
 namespace {
 
-constexpr int kTeletypeColumns = 80;
-constexpr int kTeletypeRows = 25;
 
 // What page.js sets in the flags it returns with a key.
 enum KeyFlag : int {
@@ -39,12 +37,6 @@ Cp437Font bundled_font(int height) {
   return std::move(*font);
 }
 
-ShownScreen blank_screen() {
-  ShownScreen screen;
-  screen.cells.assign(kTeletypeColumns * kTeletypeRows, TextCell{});
-  return screen;
-}
-
 double seconds(Micros time) { return static_cast<double>(time.count()) / 1e6; }
 
 }  // namespace
@@ -52,9 +44,8 @@ double seconds(Micros time) { return static_cast<double>(time.count()) / 1e6; }
 WebHost::WebHost()
     : glyphs16_(bundled_font(16)),
       glyphs8_(bundled_font(8)),
-      renderer_(glyphs16_, glyphs8_),
-      teletype_cells_(kTeletypeColumns * kTeletypeRows, TextCell{}) {
-  show(blank_screen());
+      renderer_(glyphs16_, glyphs8_) {
+  show();
 }
 
 Micros WebHost::now() {
@@ -71,60 +62,24 @@ void WebHost::bell() { start_tone(400, tone_units_to_micros(tone_units(2))); }
 // --- Showing ---------------------------------------------------------------
 
 void WebHost::present(const DisplayView& view) {
-  if (showing_console_ && view.generation == shown_.generation) return;
-  showing_console_ = true;
-  show(ShownScreen::from(view));
+  if (screen_.take(view)) show();
 }
 
 void WebHost::teletype(std::string_view text) {
-  auto next_row = [&] {
-    if (teletype_row_ < kTeletypeRows) {
-      ++teletype_row_;
-      return;
-    }
-    std::copy(teletype_cells_.begin() + kTeletypeColumns, teletype_cells_.end(), teletype_cells_.begin());
-    std::fill(teletype_cells_.end() - kTeletypeColumns, teletype_cells_.end(), TextCell{});
-  };
-  for (char c : text) {
-    switch (c) {
-      case '\r': teletype_column_ = 1; break;
-      case '\n': next_row(); break;
-      case '\a': bell(); break;
-      case '\b': teletype_column_ = std::max(1, teletype_column_ - 1); break;
-      default:
-        if (teletype_column_ > kTeletypeColumns) {
-          teletype_column_ = 1;
-          next_row();
-        }
-        teletype_cells_[static_cast<std::size_t>((teletype_row_ - 1) * kTeletypeColumns + teletype_column_ - 1)] =
-            TextCell{static_cast<std::uint8_t>(c), 0x07};
-        ++teletype_column_;
-    }
-  }
-  ShownScreen screen;
-  screen.cells = teletype_cells_;
-  screen.cursor.row = teletype_row_;
-  screen.cursor.column = std::min(teletype_column_, kTeletypeColumns);
-  showing_console_ = false;
-  show(std::move(screen));
+  screen_.teletype(text, [this] { bell(); });
+  show();
 }
 
-void WebHost::show(ShownScreen screen) {
-  shown_ = std::move(screen);
-  cursor_blinks_ = shown_.mode == 0 && shown_.cursor.visible &&
-                   cursor_lines(shown_.cursor.start_line, shown_.cursor.stop_line,
-                                text_geometry(shown_.columns, shown_.rows).cell_height)
-                       .has_value();
-  characters_blink_ = shown_.has_blinking_characters();
+void WebHost::show() {
   draw();
-  const std::string text = screen_text(shown_);
-  const std::string pointed = pointed_text(shown_);
+  const std::string text = screen_text(screen_.shown());
+  const std::string pointed = pointed_text(screen_.shown());
   page_set_text(text.c_str(), pointed.c_str());
 }
 
 void WebHost::draw() {
   phase_ = blink_phase(now());
-  const PixelRect changed = renderer_.render(shown_, phase_);
+  const PixelRect changed = renderer_.render(screen_.shown(), phase_);
   const ScreenImage& image = renderer_.image();
   if (changed.empty()) return;
   rgba_.resize(static_cast<std::size_t>(image.width() * image.height() * 4));
@@ -140,12 +95,6 @@ void WebHost::draw() {
     }
   }
   page_paint(image.width(), image.height(), rgba_.data(), changed.x, changed.y, changed.width, changed.height);
-}
-
-std::optional<Micros> WebHost::next_blink_redraw(Micros at) const {
-  if (cursor_blinks_) return next_blink_change(at, true);
-  if (characters_blink_) return next_blink_change(at, false);
-  return std::nullopt;
 }
 
 // --- Waiting ---------------------------------------------------------------
@@ -167,10 +116,10 @@ HostEvent WebHost::wait_event(std::optional<Micros> deadline) {
       return HostEvent{HostEvent::kKey, press, 0};
     }
     const Micros at = now();
-    if (blink_phase(at) != phase_ && (cursor_blinks_ || characters_blink_)) draw();
+    if (blink_phase(at) != phase_ && screen_.blinks()) draw();
     if (deadline && at >= *deadline) return HostEvent{};
     std::optional<Micros> wake = deadline;
-    if (auto blink = next_blink_redraw(at)) wake = wake ? std::min(*wake, *blink) : *blink;
+    if (auto blink = screen_.next_blink_redraw(at)) wake = wake ? std::min(*wake, *blink) : *blink;
     // Rounded up, so the wait never ends just short of the moment.
     page_wait_input(wake ? std::ceil(static_cast<double>((*wake - at).count()) / 1000.0) : -1.0);
   }

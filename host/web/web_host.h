@@ -20,8 +20,8 @@
 #include "graphics/cp437_font.h"
 #include "host/web/web_keys.h"
 #include "host/window/blink.h"
+#include "host/window/blinking_screen.h"
 #include "host/window/screen_renderer.h"
-#include "console/shown_screen.h"
 
 namespace kpg {
 
@@ -45,26 +45,20 @@ class WebHost : public Host {
   void teletype(std::string_view text) override;
 
  private:
-  void show(ShownScreen screen);
+  /// Draws what the screen shows and gives the page its text.
+  void show();
   /// Renders at the present blink phase and sends what changed to the canvas.
   void draw();
-  std::optional<Micros> next_blink_redraw(Micros at) const;
 
   Cp437Font glyphs16_;
   Cp437Font glyphs8_;
   ScreenRenderer renderer_;
-  ShownScreen shown_;
-  bool showing_console_ = false;
-  bool cursor_blinks_ = false;
-  bool characters_blink_ = false;
+  BlinkingScreen screen_;
   BlinkPhase phase_;
   std::vector<std::uint8_t> rgba_;  ///< the picture as the canvas takes it
   BrowserKeyboard keyboard_;
   std::vector<KeyPress> pending_;   ///< presses of one event not yet handed out
   std::string announced_;
-  std::vector<TextCell> teletype_cells_;
-  int teletype_row_ = 1;
-  int teletype_column_ = 1;
 };
 
 }  // namespace kpg

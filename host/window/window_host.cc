@@ -11,8 +11,6 @@
 namespace kpg {
 namespace {
 
-constexpr int kTeletypeColumns = 80;
-constexpr int kTeletypeRows = 25;
 /// The 25-row screen at one multiple: 720 dots wide, 4:3.
 constexpr int kBaseWidth = 720;
 constexpr int kBaseHeight = 540;
@@ -31,13 +29,6 @@ std::pair<int, int> default_window_size() {
   if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0)
     multiple = std::max(1, std::min(usable.w / kBaseWidth, usable.h * 9 / 10 / kBaseHeight));
   return {kBaseWidth * multiple, kBaseHeight * multiple};
-}
-
-// A blank 80 x 25 text screen with the cursor home, as a console waits.
-ShownScreen blank_screen() {
-  ShownScreen screen;
-  screen.cells.assign(kTeletypeColumns * kTeletypeRows, TextCell{});
-  return screen;
 }
 
 }  // namespace
@@ -70,7 +61,7 @@ WindowHost::WindowHost(Options options)
   // Keys are read by their place, never as typed text.
   SDL_StopTextInput();
   tones_ = options.tones ? std::move(options.tones) : TonePlayer::open();
-  show(blank_screen());
+  draw();
 }
 
 WindowHost::~WindowHost() {
@@ -100,58 +91,17 @@ std::uint8_t WindowHost::initial_lock_flags() {
 // --- Showing ---------------------------------------------------------------
 
 void WindowHost::present(const DisplayView& view) {
-  if (showing_console_ && view.generation == shown_.generation) return;
-  showing_console_ = true;
-  show(ShownScreen::from(view));
+  if (screen_.take(view)) draw();
 }
 
 void WindowHost::teletype(std::string_view text) {
-  // The display as the program found it: the whole page scrolls.
-  TextCursor& at = teletype_page_.cursor;
-  auto next_row = [&] {
-    if (at.row < kTeletypeRows) {
-      ++at.row;
-      return;
-    }
-    teletype_page_.scroll_up(1, kTeletypeRows, kTeletypeColumns, 0x07);
-  };
-  for (char c : text) {
-    switch (c) {
-      case '\r': at.column = 1; break;
-      case '\n': next_row(); break;
-      case '\a': bell(); break;
-      case '\b': at.column = std::max(1, at.column - 1); break;
-      default:
-        if (at.column > kTeletypeColumns) {
-          at.column = 1;
-          next_row();
-        }
-        teletype_page_.cell(at.row, at.column) = TextCell{static_cast<std::uint8_t>(c), 0x07};
-        ++at.column;
-    }
-  }
-  ShownScreen screen;
-  const auto cells = teletype_page_.rows_view(kTeletypeRows, kTeletypeColumns);
-  screen.cells.assign(cells.begin(), cells.end());
-  screen.cursor.row = at.row;
-  screen.cursor.column = std::min(at.column, kTeletypeColumns);
-  showing_console_ = false;
-  show(std::move(screen));
-}
-
-void WindowHost::show(ShownScreen screen) {
-  shown_ = std::move(screen);
-  cursor_blinks_ = shown_.mode == 0 && shown_.cursor.visible &&
-                   cursor_lines(shown_.cursor.start_line, shown_.cursor.stop_line,
-                                text_geometry(shown_.columns, shown_.rows).cell_height)
-                       .has_value();
-  characters_blink_ = shown_.has_blinking_characters();
+  screen_.teletype(text, [this] { bell(); });
   draw();
 }
 
 void WindowHost::draw() {
   phase_ = blink_phase(now());
-  send(renderer_.render(shown_, phase_), false);
+  send(renderer_.render(screen_.shown(), phase_), false);
 }
 
 void WindowHost::send(PixelRect changed, bool everything) {
@@ -172,12 +122,6 @@ void WindowHost::send(PixelRect changed, bool everything) {
   SDL_BlitSurface(staging_, &source, surface, &target);
   SDL_UpdateWindowSurfaceRects(window_, &source, 1);
   ++updates_;
-}
-
-std::optional<Micros> WindowHost::next_blink_redraw(Micros at) const {
-  if (cursor_blinks_) return next_blink_change(at, true);
-  if (characters_blink_) return next_blink_change(at, false);
-  return std::nullopt;
 }
 
 // --- Waiting ---------------------------------------------------------------
@@ -215,9 +159,9 @@ std::optional<HostEvent> WindowHost::handle(const SDL_Event& event) {
 HostEvent WindowHost::wait_event(std::optional<Micros> deadline) {
   for (;;) {
     const Micros at = now();
-    if (blink_phase(at) != phase_ && (cursor_blinks_ || characters_blink_)) draw();
+    if (blink_phase(at) != phase_ && screen_.blinks()) draw();
     std::optional<Micros> wake = deadline;
-    if (auto blink = next_blink_redraw(at)) wake = wake ? std::min(*wake, *blink) : *blink;
+    if (auto blink = screen_.next_blink_redraw(at)) wake = wake ? std::min(*wake, *blink) : *blink;
     // The sound device may want to be let go during the wait.
     if (auto again = tones_->idle(at)) wake = wake ? std::min(*wake, *again) : *again;
 

@@ -21,10 +21,10 @@
 
 #include "console/host.h"
 #include "console/shown_screen.h"
-#include "console/text_screen.h"
 #include "graphics/cp437_font.h"
 #include "host/audio/tone_player.h"
 #include "host/window/blink.h"
+#include "host/window/blinking_screen.h"
 #include "host/window/screen_renderer.h"
 #include "host/window/window_frame.h"
 
@@ -71,19 +71,17 @@ class WindowHost : public Host {
   /// What is drawn now: the adapter's picture and the window's pixels.
   const ScreenImage& image() const { return renderer_.image(); }
   const WindowFrame& frame() const { return frame_; }
-  const ShownScreen& shown() const { return shown_; }
+  const ShownScreen& shown() const { return screen_.shown(); }
   SDL_Window* window() const { return window_; }
   bool full_screen() const { return full_screen_; }
   /// How many times the window's pixels were sent to the display (any thread may ask).
   std::uint64_t updates() const { return updates_.load(); }
 
  private:
-  void show(ShownScreen screen);
   /// Renders the shown screen at the present blink phase and sends what
   /// changed to the window.
   void draw();
   void send(PixelRect changed, bool everything);
-  std::optional<Micros> next_blink_redraw(Micros at) const;
   /// What an event means for the waiting caller; none to wait on.
   std::optional<HostEvent> handle(const SDL_Event& event);
   void toggle_full_screen();
@@ -96,15 +94,10 @@ class WindowHost : public Host {
   SDL_Surface* staging_ = nullptr;  ///< wraps frame_'s pixels for blitting
   ScreenRenderer renderer_;
   WindowFrame frame_;
-  ShownScreen shown_;
-  bool showing_console_ = false;
-  bool cursor_blinks_ = false;
-  bool characters_blink_ = false;
+  BlinkingScreen screen_;
   BlinkPhase phase_;
   bool full_screen_ = false;
   std::atomic<std::uint64_t> updates_ = 0;  ///< read by benchmarks from other threads
-  // The plain output shown before the program's first screen.
-  TextPage teletype_page_;
 };
 
 /// The window host with its defaults, for main.

@@ -156,22 +156,6 @@ TEST_F(WindowHostTest, TeletypeShowsPlainTextAtTheTopLeft) {
   EXPECT_EQ(1, host->shown().cursor.column);
 }
 
-TEST_F(WindowHostTest, TeletypeScrollsTheWholePageAndWrapsAfterTheLastColumn) {
-  open(720, 540);
-  for (int n = 1; n <= 25; ++n) host->teletype("line " + std::to_string(n) + "\r\n");
-  EXPECT_EQ("line 2", host->shown().row_text(1)) << "the 25th line end scrolls row 1 away";
-  EXPECT_EQ("line 25", host->shown().row_text(24));
-  EXPECT_EQ("", host->shown().row_text(25));
-  EXPECT_EQ(25, host->shown().cursor.row);
-
-  host->teletype(std::string(80, 'x') + "y");
-  EXPECT_EQ(std::string(80, 'x'), host->shown().row_text(24)) << "the 81st character starts a new row";
-  EXPECT_EQ("line 25", host->shown().row_text(23));
-  host->teletype("\bz");
-  EXPECT_EQ("z", host->shown().row_text(25)) << "a backspace steps back over the y";
-  EXPECT_EQ(2, host->shown().cursor.column);
-}
-
 TEST_F(WindowHostTest, SameGenerationIsNotDrawnAgain) {
   open(720, 540);
   Console console(*host);
