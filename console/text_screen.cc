@@ -9,13 +9,14 @@ std::size_t TextPage::index(int row, int column) const {
 }
 
 void TextPage::clear_rows(int first, int last, int columns, std::uint8_t attribute) {
-  for (int row = first; row <= last; ++row)
-    for (int column = 1; column <= columns; ++column) cell(row, column) = TextCell{' ', attribute};
+  if (first > last) return;
+  // One row of blanks, copied down: a clear screen is a row's work.
+  std::fill_n(&cell(first, 1), columns, TextCell{' ', attribute});
+  for (int row = first + 1; row <= last; ++row) std::copy_n(&cell(first, 1), columns, &cell(row, 1));
 }
 
 void TextPage::scroll_up(int first, int last, int columns, std::uint8_t attribute) {
-  for (int row = first; row < last; ++row)
-    for (int column = 1; column <= columns; ++column) cell(row, column) = cell(row + 1, column);
+  for (int row = first; row < last; ++row) std::copy_n(&cell(row + 1, 1), columns, &cell(row, 1));
   clear_rows(last, last, columns, attribute);
 }
 
@@ -24,11 +25,11 @@ TextScreen::TextScreen() { reset(80, 25); }
 void TextScreen::reset(int columns, int rows) {
   columns_ = columns;
   rows_ = rows;
-  pages_.assign(static_cast<std::size_t>(pages_for(rows)), TextPage{});
-  for (auto& page : pages_) {
-    page.stride_ = columns;
-    page.clear_rows(1, rows, columns, 0x07);
-  }
+  // A new page is all blanks in 07h already, whatever its stride.
+  static_assert(TextCell{} == TextCell{' ', 0x07});
+  TextPage blank;
+  blank.stride_ = columns;
+  pages_.assign(static_cast<std::size_t>(pages_for(rows)), blank);
   active_ = visible_ = 0;
   touch();
 }

@@ -6,17 +6,35 @@
 
 namespace kpg {
 
-FillQueue::FillQueue(std::size_t capacity) : runs_(std::max<std::size_t>(capacity, 2)) {}
+// Left uninitialised: a run is written before it is read, and a program
+// that never fills touches none of the room.
+FillQueue::FillQueue(std::size_t capacity)
+    : capacity_(std::max<std::size_t>(capacity, 2)), runs_(new FillRun[capacity_]) {}
+
+FillQueue::FillQueue(const FillQueue& other)
+    : capacity_(other.capacity_), runs_(new FillRun[capacity_]), head_(other.head_), size_(other.size_) {
+  for (std::size_t i = 0; i < size_; ++i) runs_[(head_ + i) % capacity_] = other.runs_[(head_ + i) % capacity_];
+}
+
+FillQueue& FillQueue::operator=(const FillQueue& other) {
+  if (this == &other) return *this;
+  FillQueue copy(other);
+  capacity_ = copy.capacity_;
+  runs_ = std::move(copy.runs_);
+  head_ = copy.head_;
+  size_ = copy.size_;
+  return *this;
+}
 
 void FillQueue::push(const FillRun& run) {
-  if (size_ == runs_.size()) raise_error(kOutOfMemory);
-  runs_[(head_ + size_) % runs_.size()] = run;
+  if (size_ == capacity_) raise_error(kOutOfMemory);
+  runs_[(head_ + size_) % capacity_] = run;
   ++size_;
 }
 
 FillRun FillQueue::pop() {
   FillRun run = runs_[head_];
-  head_ = (head_ + 1) % runs_.size();
+  head_ = (head_ + 1) % capacity_;
   --size_;
   return run;
 }

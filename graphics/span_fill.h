@@ -17,7 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 namespace kpg {
 
@@ -39,8 +39,11 @@ class FillQueue {
   /// Room for `capacity` runs, at least 2 (the fill queues its first run
   /// twice).
   explicit FillQueue(std::size_t capacity);
+  /// A copy has the same room and runs.
+  FillQueue(const FillQueue& other);
+  FillQueue& operator=(const FillQueue& other);
 
-  std::size_t capacity() const { return runs_.size(); }
+  std::size_t capacity() const { return capacity_; }
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
   /// Raises error 7 when the queue is full.
@@ -50,7 +53,8 @@ class FillQueue {
   void clear() { head_ = size_ = 0; }
 
  private:
-  std::vector<FillRun> runs_;
+  std::size_t capacity_;
+  std::unique_ptr<FillRun[]> runs_;
   std::size_t head_ = 0;
   std::size_t size_ = 0;
 };

@@ -47,6 +47,17 @@ HostEvent HeadlessHost::wait_event(std::optional<Micros> deadline) {
 }
 
 void HeadlessHost::present(const DisplayView& view) {
+  if (shapes_only_) {
+    if (frames_.empty()) frames_.emplace_back();
+    Frame& shape = frames_.back();
+    shape.mode = view.mode;
+    shape.columns = view.columns;
+    shape.rows = view.rows;
+    shape.cursor = view.cursor;
+    shape.generation = view.generation;
+    shape.at = now_;
+    return;
+  }
   frames_.push_back(Frame{ShownScreen::from(view), now_});
 }
 

@@ -47,6 +47,11 @@ class HeadlessHost : public Host {
   void set_can_show_graphics(bool can) { can_show_graphics_ = can; }
   void set_can_show_43_rows(bool can) { can_show_43_rows_ = can; }
   void set_initial_lock_flags(std::uint8_t flags) { lock_flags_ = flags; }
+  /// Keeps only the last frame, and of it only the mode, size, cursor and
+  /// generation (no cells, no pixels): for runs, such as a fuzzer's, that
+  /// check only how the program ended and cannot afford a copy a present.
+  /// frame_at_key is then unavailable.
+  void keep_only_last_frame_shape() { shapes_only_ = true; }
 
   const std::vector<Frame>& frames() const { return frames_; }
   const Frame& last_frame() const { return frames_.back(); }
@@ -97,6 +102,7 @@ class HeadlessHost : public Host {
   std::string teletype_;
   int tone_stops_ = 0;
   bool exhausted_ = false;
+  bool shapes_only_ = false;
 };
 
 }  // namespace kpg

@@ -4,6 +4,7 @@
 // one of the errors a park file can cause; a crash, a hang, a sanitizer
 // report or any other ending is a fault.
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -17,12 +18,25 @@
 namespace {
 
 const std::filesystem::path& folder() {
-  static const std::filesystem::path path = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kpg-loader-fuzz-XXXXXX").string();
+  // Never destroyed, so that the clean-up at exit can still name it.
+  static const std::filesystem::path* const path = [] {
+    // In memory where the system has a memory file system: writing the
+    // file on a disk costs more than the run it feeds.
+    std::error_code unknown;
+    const std::filesystem::path shared_memory = "/dev/shm";
+    const std::filesystem::path base =
+        std::filesystem::is_directory(shared_memory, unknown) && ::access(shared_memory.c_str(), W_OK) == 0
+            ? shared_memory
+            : std::filesystem::temp_directory_path();
+    std::string pattern = (base / "kpg-loader-fuzz-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    return std::filesystem::path(pattern);
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(folder(), ignored);
+    });
+    return new std::filesystem::path(pattern);
   }();
-  return path;
+  return *path;
 }
 
 bool is_park_file_error(const std::string& message) {
@@ -41,6 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
   kpg::HeadlessHost host;
+  host.keep_only_last_frame_shape();  // a copy of every frame would cost most of the run
   host.type("x");
   kpg::Console console(host, folder());
   kpg::ProgramEnd end = kpg::run_program(console);

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -57,10 +59,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   if (error != expected_error) std::abort();
-  const auto& buffer = screen->frame_buffer();
-  for (std::size_t o = 0; o < buffer.size(); ++o) {
-    const bool in_data = o >= offset && o < offset + loaded;
-    if (buffer[o] != (in_data ? data[7 + o - offset] : 0)) std::abort();
-  }
+  // Compared a block at a time: a loop over the 64 KB would be traced
+  // compare by compare and cost most of the run.
+  static const std::array<std::uint8_t, kpg::GraphicsScreen::kFrameBufferSize> zeros{};
+  const std::uint8_t* buffer = screen->frame_buffer().data();
+  const std::size_t end = offset + loaded;
+  if (std::memcmp(buffer, zeros.data(), offset) != 0 || (loaded > 0 && std::memcmp(buffer + offset, data + 7, loaded) != 0) ||
+      std::memcmp(buffer + end, zeros.data(), zeros.size() - end) != 0)
+    std::abort();
   return 0;
 }
