@@ -135,40 +135,62 @@ std::string sgr_colour(Rgb8 rgb, int base, PictureColours colours) {
   return {};
 }
 
-/// A screen that holds nothing but printed text, as that text: its 40 x 25
-/// grid spread over `box`, each run of characters written together, in the
-/// colours it was printed in on the screen's background (register 0). A
-/// line of text reads better so than as a picture of its 8 x 8 glyphs, and
-/// costs a few dozen bytes rather than an image.
+/// The text a screen printed, as that text: its 40 x 25 grid spread over
+/// `box`, each run of characters written together, in the colours it was
+/// printed in on the screen's background (register 0). A line of text reads
+/// better so than as a picture of its 8 x 8 glyphs, and costs a few dozen
+/// bytes rather than an image. A run that the grid wrapped at its last
+/// column goes on in the same terminal row while the box has room (a wide
+/// box has twice the grid's columns) for all of its next row's part, so
+/// that a long line (the fatal report's) is read whole.
 void render_text(const GraphicsScreen& screen, const CellBox& box, const PictureSettings& settings,
                  std::string& out) {
   const GraphicsScreen::PrintedText printed = screen.printed_text();
   const Rgb8 background = register_colour(screen.registers()[0]);
   constexpr int kColumns = GraphicsScreen::kTextColumns;
   constexpr int kRows = GraphicsScreen::kTextRows;
-  for (int row = 0; row < kRows; ++row) {
-    int column = 0;
-    while (column < kColumns) {
-      const GraphicsScreen::PrintedCell& first = printed[static_cast<std::size_t>(row * kColumns + column)];
-      if (!first.held) {
-        ++column;
-        continue;
-      }
-      move_to(out, box.row + row * box.rows / kRows, box.column + column * box.columns / kColumns);
-      const std::string foreground = sgr_colour(register_colour(screen.registers()[first.attribute]), 30, settings.colours);
-      if (!foreground.empty())
-        out += "\x1b[0;" + foreground + ";" + sgr_colour(background, 40, settings.colours) + "m";
-      for (; column < kColumns; ++column) {
-        const GraphicsScreen::PrintedCell& cell = printed[static_cast<std::size_t>(row * kColumns + column)];
-        if (!cell.held || cell.attribute != first.attribute) break;
-        if (settings.utf8) {
-          append_utf8(out, cp437_to_unicode(cell.character));
-        } else {
-          out += cp437_to_ascii(cell.character);
-        }
-      }
-      if (!foreground.empty()) out += "\x1b[0m";
+  auto at = [&](int row, int column) -> const GraphicsScreen::PrintedCell& {
+    return printed[static_cast<std::size_t>(row * kColumns + column)];
+  };
+  int row = 0;
+  int column = 0;
+  while (row < kRows) {
+    if (column >= kColumns) {
+      ++row;
+      column = 0;
+      continue;
     }
+    const GraphicsScreen::PrintedCell& first = at(row, column);
+    if (!first.held) {
+      ++column;
+      continue;
+    }
+    const int left = box.column + column * box.columns / kColumns;
+    int room = box.column + box.columns - left;
+    move_to(out, box.row + row * box.rows / kRows, left);
+    const std::string foreground = sgr_colour(register_colour(screen.registers()[first.attribute]), 30, settings.colours);
+    if (!foreground.empty())
+      out += "\x1b[0;" + foreground + ";" + sgr_colour(background, 40, settings.colours) + "m";
+    while (room > 0 && at(row, column).held && at(row, column).attribute == first.attribute) {
+      const std::uint8_t character = at(row, column).character;
+      if (settings.utf8) {
+        append_utf8(out, cp437_to_unicode(character));
+      } else {
+        out += cp437_to_ascii(character);
+      }
+      --room;
+      if (++column == kColumns) {
+        // The grid wrapped the run: it goes on here if all of its next
+        // row's part fits, else that part stays at its own row.
+        if (row + 1 >= kRows) break;
+        int next = 0;
+        while (next < kColumns && at(row + 1, next).held && at(row + 1, next).attribute == first.attribute) ++next;
+        if (next == 0 || next > room) break;
+        ++row;
+        column = 0;
+      }
+    }
+    if (!foreground.empty()) out += "\x1b[0m";
   }
 }
 
@@ -293,6 +315,8 @@ std::string TerminalPicture::render(const GraphicsScreen& screen, int columns, i
   }
   if (protocol == PictureProtocol::kSymbols) {
     render_symbols(image, features, box, settings_, out);
+    // Text printed over the picture (the fatal report) goes on top, to be read.
+    render_text(screen, box, settings_, out);
     return out;
   }
   const bool known_cell = settings_.cell_width > 0 && settings_.cell_height > 0;
@@ -308,6 +332,7 @@ std::string TerminalPicture::render(const GraphicsScreen& screen, int columns, i
     case PictureProtocol::kIterm: out += iterm_image(image, box.columns, box.rows); break;
     case PictureProtocol::kSymbols: break;
   }
+  render_text(screen, box, settings_, out);
   return out;
 }
 

@@ -625,6 +625,46 @@ TEST(TerminalPictureText, AnythingDrawnBesideTheTextMakesItAPicture) {
   EXPECT_NE(std::string::npos, picture.render(screen, 80, 43).find("a=T,"));
 }
 
+// The fatal report over the map: its line, longer than the grid's 40
+// columns, and the prompt below it, must be read in the terminal, on top of
+// the picture, the wrapped line whole where the box has the room.
+TEST(TerminalPictureText, TextPrintedOverAPictureIsWrittenOnItAsText) {
+  const std::string line = "Path/File access error in line 1 of module KSTVPK20 at 1A2B";
+  struct Case {
+    int columns;       // of the terminal
+    bool whole;        // the wrapped line on one row
+  } cases[] = {{80, true}, {60, true}, {50, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.columns << " columns");
+    GraphicsScreen screen;
+    for (int y = 0; y < GraphicsScreen::kHeight; ++y)
+      for (int x = 0; x < GraphicsScreen::kWidth; ++x) screen.set_pixel(x, y, static_cast<std::uint8_t>(1 + (x / 7 + y / 5) % 3));
+    screen.move_text_cursor(3, 1);
+    screen.print_line(line);
+    screen.print_line("");
+    screen.print_text("Hit any key to return to system");
+    TerminalPicture picture(PictureSettings{PictureProtocol::kSymbols, PictureColours::k256, 0, 0, true});
+    SymbolTerminal terminal(c.columns, 43);
+    terminal.play(picture.render(screen, c.columns, 43));
+    EXPECT_EQ(0, terminal.outside_writes());
+    const CellBox box = fit_picture(c.columns, 43, 0, 0);
+    auto text = [&](int grid_row, int from, std::size_t length) {
+      std::string got;
+      for (int column = from; column < from + static_cast<int>(length); ++column)
+        got += static_cast<char>(terminal.cell(box.column + column, box.row + (grid_row - 1) * box.rows / 25).glyph);
+      return got;
+    };
+    if (c.whole) {
+      EXPECT_EQ(line, text(3, 0, line.size()));
+    } else {
+      EXPECT_EQ(line.substr(0, 40), text(3, 0, 40));
+      EXPECT_EQ(line.substr(40), text(4, 0, line.size() - 40));
+    }
+    EXPECT_EQ("Hit any key to return to system", text(6, 0, 31));
+    EXPECT_EQ(indexed(231), terminal.cell(box.column, box.row + 5 * box.rows / 25).foreground) << "white, as printed";
+  }
+}
+
 // ---- Small features ----
 
 struct FeatureCase {
