@@ -107,10 +107,11 @@ class FaultTerminal : public ::testing::Test {
   Ending wait_for_end() {
     Ending ending;
     session_->wait_for([&](const Screen& screen) {
+      // Keys typed at the end are echoed before the wrapper's lines.
       for (const std::string& line : screen) {
-        if (line.rfind("tty=", 0) == 0) ending.tty = line.substr(4);
-        if (line.rfind("exit=", 0) == 0) {
-          ending.status = std::atoi(line.c_str() + 5);
+        if (std::size_t at = line.find("tty="); at != std::string::npos) ending.tty = line.substr(at + 4);
+        if (std::size_t at = line.find("exit="); at != std::string::npos) {
+          ending.status = std::atoi(line.c_str() + at + 5);
           return true;
         }
       }

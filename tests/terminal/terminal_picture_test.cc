@@ -635,7 +635,7 @@ TEST(TerminalPictureText, TextPrintedOverAPictureIsWrittenOnItAsText) {
     bool whole;        // the wrapped line on one row
   } cases[] = {{80, true}, {60, true}, {50, false}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.columns << " columns");
+    SCOPED_TRACE(::testing::Message() << c.columns << " columns");
     GraphicsScreen screen;
     for (int y = 0; y < GraphicsScreen::kHeight; ++y)
       for (int x = 0; x < GraphicsScreen::kWidth; ++x) screen.set_pixel(x, y, static_cast<std::uint8_t>(1 + (x / 7 + y / 5) % 3));
