@@ -11,15 +11,20 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include "app/guide.h"
 #include "host/headless/headless_host.h"
 
 namespace {
 
+constexpr std::string_view kFolderPrefix = "kpg-loader-fuzz-";
+
+// The folder of this process, named by its id. libFuzzer ends without
+// running exit handlers, so each run first removes the folders of runs
+// whose processes are gone.
 const std::filesystem::path& folder() {
-  // Never destroyed, so that the clean-up at exit can still name it.
-  static const std::filesystem::path* const path = [] {
+  static const std::filesystem::path path = [] {
     // In memory where the system has a memory file system: writing the
     // file on a disk costs more than the run it feeds.
     std::error_code unknown;
@@ -28,15 +33,17 @@ const std::filesystem::path& folder() {
         std::filesystem::is_directory(shared_memory, unknown) && ::access(shared_memory.c_str(), W_OK) == 0
             ? shared_memory
             : std::filesystem::temp_directory_path();
-    std::string pattern = (base / "kpg-loader-fuzz-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::remove_all(folder(), ignored);
-    });
-    return new std::filesystem::path(pattern);
+    for (const auto& entry : std::filesystem::directory_iterator(base, unknown)) {
+      const std::string name = entry.path().filename().string();
+      if (!name.starts_with(kFolderPrefix)) continue;
+      const std::string pid = name.substr(kFolderPrefix.size());
+      if (!std::filesystem::exists("/proc/" + pid)) std::filesystem::remove_all(entry.path(), unknown);
+    }
+    std::filesystem::path own = base / (std::string(kFolderPrefix) + std::to_string(::getpid()));
+    std::filesystem::create_directories(own);
+    return own;
   }();
-  return *path;
+  return path;
 }
 
 bool is_park_file_error(const std::string& message) {
