@@ -1,6 +1,9 @@
 #include "host/terminal/terminal_description.h"
 
 #include <chafa.h>
+#include <langinfo.h>
+
+#include <cstring>
 
 #include <memory>
 #include <string_view>
@@ -99,6 +102,7 @@ TerminalDescription describe_terminal(const Terminfo& terminfo, const std::vecto
   description.cursor_block = terminfo.cursor_block;
   description.cursor_underline = terminfo.cursor_underline;
   description.cursor_default = terminfo.cursor_default;
+  description.full_screen_off = terminfo.full_screen_off;
   // Entries of terminals that take the shape sequence often lack it
   // (xterm-kitty's); a terminal that tells its version is of the age that
   // takes it (xterm, kitty, foot, WezTerm, tmux).
@@ -121,6 +125,11 @@ std::string summary(const TerminalDescription& terminal) {
          (terminal.kitty_keyboard ? "yes" : "no") + ", cursor shapes " +
          (terminal.cursor_block.empty() ? "no" : "yes") + ", " + (terminal.answered ? "answered" : "silent") +
          (terminal.version.empty() ? "" : " (" + terminal.version + ")");
+}
+
+bool locale_is_utf8() {
+  const char* codeset = nl_langinfo(CODESET);
+  return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
 }
 
 std::vector<std::string> process_environment() {

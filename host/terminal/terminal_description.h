@@ -48,6 +48,8 @@ struct TerminalDescription {
   std::string cursor_block;
   std::string cursor_underline;
   std::string cursor_default;
+  /// What ends full-screen mode without ncurses (terminfo's).
+  std::string full_screen_off;
 
   // ---- For the debug log ----
   /// The terminal answered the device attributes query.
@@ -76,6 +78,10 @@ TerminalDescription describe_terminal(const Terminfo& terminfo, const std::vecto
 
 /// The description in one line, for the debug log.
 std::string summary(const TerminalDescription& terminal);
+
+/// Whether this process's locale (set from the environment) encodes
+/// characters in UTF-8.
+bool locale_is_utf8();
 
 /// This process's environment, as NAME=value strings.
 std::vector<std::string> process_environment();

@@ -3,7 +3,6 @@
 // signals through a self-pipe, every wait one poll().
 #include "host/terminal/terminal_host.h"
 
-#include <langinfo.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -13,7 +12,6 @@
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <deque>
 #include <stdexcept>
 #include <string>
@@ -56,11 +54,6 @@ void end_busy_run(int signal) { emergency_exit(128 + signal); }
 
 /// Whether the kernel tells this process when the terminal's size changes.
 bool sent_size_changes(int fd) { return tcgetsid(fd) == getsid(0); }
-
-bool locale_is_utf8() {
-  const char* codeset = nl_langinfo(CODESET);
-  return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
-}
 
 std::string resize_request(TerminalSize size) {
   return "\x1b[8;" + std::to_string(size.rows) + ";" + std::to_string(size.columns) + "t";

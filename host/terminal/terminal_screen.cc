@@ -64,11 +64,6 @@ TerminalScreen::TerminalScreen(const Tty& tty, const TerminalDescription& termin
   size_ = tty.size();
   size_.rows = LINES;
   size_.columns = COLS;
-  // What endwin() would send, for an ending that cannot call ncurses.
-  for (const char* capability : {"sgr0", "cnorm", "rmcup"}) {
-    const char* bytes = tigetstr(capability);
-    if (bytes && bytes != reinterpret_cast<const char*>(-1)) endwin_bytes_ += bytes;
-  }
   set_emergency();
 }
 
@@ -76,7 +71,7 @@ void TerminalScreen::set_emergency() {
   // The modes first: kitty's keyboard flags belong to the full screen.
   emergency_modes_off = modes_on_ ? modes_off() : std::string();
   emergency_fd = modes_on_ ? tty_.output() : -1;
-  set_emergency_output(emergency_modes_off + endwin_bytes_);
+  set_emergency_output(emergency_modes_off + terminal_.full_screen_off);
 }
 
 TerminalScreen::~TerminalScreen() {

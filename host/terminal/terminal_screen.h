@@ -120,7 +120,6 @@ class TerminalScreen {
   CursorLook wanted_look_ = CursorLook::kUnderline;  ///< the last visible look asked for
   CursorLook sent_look_ = CursorLook::kHidden;       ///< the shape sent (kHidden: none yet)
   bool shape_sent_ = false;
-  std::string endwin_bytes_;  ///< what endwin() sends, for the emergency endings
 
   TerminalSize size_;
   /// The last view shown, as a value.

@@ -36,6 +36,7 @@ std::optional<Terminfo> read_terminfo(int output) {
   entry.cursor_block = with_parameter(shape, 1);
   entry.cursor_underline = with_parameter(shape, 3);
   entry.cursor_default = with_parameter(shape, 0);
+  for (const char* name : {"sgr0", "cnorm", "rmcup"}) entry.full_screen_off += string_capability(name);
   del_curterm(cur_term);
   return entry;
 }

@@ -22,6 +22,9 @@ struct Terminfo {
   std::string cursor_block;
   std::string cursor_underline;
   std::string cursor_default;
+  /// What ends full-screen mode as ncurses' endwin() does ("sgr0", "cnorm",
+  /// "rmcup"), for an ending that cannot call ncurses.
+  std::string full_screen_off;
 };
 
 /// The entry of the terminal type in TERM, read without writing anything to
