@@ -16,23 +16,12 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/programs.h"
 #include "tests/support/temp_folder.h"
 #include "tests/terminal/emulator_session.h"
 
 namespace kpg::testing {
 namespace {
-
-std::filesystem::path binary_dir() {
-  if (const char* from_environment = std::getenv("KPG_BINARY_DIR"); from_environment && *from_environment)
-    return from_environment;
-  return KPG_BINARY_DIR;
-}
-
-std::string quoted(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
 
 std::string file_text(const std::filesystem::path& file) {
   std::ifstream in(file);
@@ -49,9 +38,9 @@ class KittyKeys : public ::testing::Test {
     // The guide starts once the test has set the lock keys, so that they
     // are the user's before it; after it, the shell reads one line.
     const std::filesystem::path wrapper = folder_.path() / "wrapper.sh";
-    std::ofstream(wrapper) << "cd " << quoted(folder_.path().string()) << "\n"
+    std::ofstream(wrapper) << "cd " << shell_quote(folder_.path().string()) << "\n"
                            << "while [ ! -e go ]; do sleep 0.05; done\n"
-                           << quoted(guide_.string()) << ' ' << quoted((std::filesystem::path(KPG_SOURCE_DIR) / "data").string())
+                           << shell_quote(guide_.string()) << ' ' << shell_quote((std::filesystem::path(KPG_SOURCE_DIR) / "data").string())
                            << "\n"
                            << "echo \"exit=$?\"\n"
                            << "IFS= read -r line\n"

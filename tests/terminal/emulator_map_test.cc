@@ -18,18 +18,13 @@
 
 #include "graphics/graphics_screen.h"
 #include "graphics/pc_colours.h"
+#include "tests/support/programs.h"
 #include "tests/support/temp_folder.h"
 #include "tests/terminal/bundled_map.h"
 #include "tests/terminal/emulator_session.h"
 
 namespace kpg::testing {
 namespace {
-
-std::filesystem::path binary_dir() {
-  if (const char* from_environment = std::getenv("KPG_BINARY_DIR"); from_environment && *from_environment)
-    return from_environment;
-  return KPG_BINARY_DIR;
-}
 
 /// The part of the screen the emulators' windows take (80 x 43 cells of a
 /// 9-point font fit well inside).

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/programs.h"
 #include "tests/support/temp_folder.h"
 #include "tests/terminal/tmux_session.h"
 
@@ -19,12 +20,6 @@ namespace kpg::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path binary_dir() {
-  if (const char* from_environment = std::getenv("KPG_BINARY_DIR"); from_environment && *from_environment)
-    return from_environment;
-  return KPG_BINARY_DIR;
-}
 
 /// Runs the guide in an empty folder with `arguments` (shell words), takes
 /// it past the title and the report, and returns its standard error's lines.

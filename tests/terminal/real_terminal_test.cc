@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "datafile/field_reader.h"
+#include "tests/support/programs.h"
 #include "tests/support/temp_folder.h"
 #include "tests/terminal/tmux_session.h"
 
@@ -22,12 +23,6 @@ namespace kpg::testing {
 namespace {
 
 using Screen = TmuxSession::Screen;
-
-std::filesystem::path binary_dir() {
-  if (const char* from_environment = std::getenv("KPG_BINARY_DIR"); from_environment && *from_environment)
-    return from_environment;
-  return KPG_BINARY_DIR;
-}
 
 std::string trim_right(std::string text) {
   while (!text.empty() && text.back() == ' ') text.pop_back();

@@ -21,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/programs.h"
+
 extern char** environ;
 
 namespace kpg::testing {
@@ -64,13 +66,6 @@ inline CommandResult run_command(const std::vector<std::string>& arguments) {
   waitpid(child, &status, 0);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
-}
-
-/// A shell word in single quotes.
-inline std::string shell_quote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
 }
 
 class TmuxSession {
