@@ -7,6 +7,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -573,6 +574,57 @@ TEST_F(TerminalHostTest, TheDebugLogHoldsQueriesAnswersBytesKeysAndSizes) {
                                     "size 80 x 25 cells", "graphics kitty", "read 3: \\e[B", "key <down>"})
     EXPECT_NE(std::string::npos, log.find(expected)) << expected << " not in\n" << log;
   std::remove(path.c_str());
+}
+
+// Every host failure, the first presentation's too (ncurses refusing the
+// terminal, here for want of descriptors), ends with a clear message, the
+// terminal as found and status 1, never with an abort. Each limit on open
+// descriptors stops the guide at a different step; one of them must stop
+// it at the first presentation.
+TEST_F(TerminalHostTest, HostFailuresEndWithAMessageAndStatusOne) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers' own checks need descriptors, and fail first";
+#endif
+  const std::string guide = std::string(KPG_BINARY_DIR) + "/parkguide";
+  const std::string data = std::string(KPG_SOURCE_DIR) + "/data";
+  bool failed_at_first_presentation = false;
+  for (rlim_t limit = 4; limit <= 16; ++limit) {
+    SCOPED_TRACE(::testing::Message() << "descriptors " << limit);
+    PseudoTerminal terminal(80, 43, false);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (int fd = 0; fd < 3; ++fd) dup2(terminal.slave(), fd);
+      for (int fd = 3; fd < 1024; ++fd) close(fd);
+      rlimit descriptors{limit, limit};
+      setrlimit(RLIMIT_NOFILE, &descriptors);
+      execl(guide.c_str(), "parkguide", data.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    auto give_up = std::chrono::steady_clock::now() + 10s;
+    bool ended = false;
+    while (!(ended = waitpid(child, &status, WNOHANG) == child) && std::chrono::steady_clock::now() < give_up) {
+      terminal.drain();
+      if (terminal.output().find("Kestovarrien") != std::string::npos) break;  // it runs: enough
+    }
+    if (!ended) {
+      kill(child, SIGTERM);
+      waitpid(child, &status, 0);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << status;
+    } else {
+      terminal.drain();
+      const std::string output = terminal.output();
+      ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << ": " << output;
+      EXPECT_EQ(1, WEXITSTATUS(status)) << output;
+      EXPECT_NE(std::string::npos, output.find("parkguide: ")) << ::testing::PrintToString(output);
+      failed_at_first_presentation = failed_at_first_presentation ||
+                                     output.find("for full-screen mode") != std::string::npos ||
+                                     output.find("parkguide: the terminal type is not known") != std::string::npos;
+    }
+    EXPECT_TRUE(same_modes(terminal.found(), terminal.modes()));
+  }
+  EXPECT_TRUE(failed_at_first_presentation) << "no limit stopped the guide at its first presentation";
 }
 
 }  // namespace
