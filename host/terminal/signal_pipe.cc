@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <optional>
 #include <stdexcept>
+#include <system_error>
 
 namespace kpg {
 namespace {
@@ -66,7 +67,12 @@ SignalPipe::SignalPipe(void (*unheeded_quit)(int signal), std::chrono::milliseco
     }
     watch_read_fd_ = fds[0];
     watch_write_fd_ = fds[1];
-    watcher_ = std::thread([this, unheeded_quit, grace] { watch(unheeded_quit, grace); });
+    try {
+      watcher_ = std::thread([this, unheeded_quit, grace] { watch(unheeded_quit, grace); });
+    } catch (const std::system_error&) {
+      close_all();
+      throw std::runtime_error("cannot start the signal watcher");
+    }
   }
   unheeded = 0;
   write_end = write_fd_;
