@@ -1,6 +1,7 @@
 #include "host/window/key_mapping.h"
 
 #include "console/keyboard.h"
+#include "graphics/cp437.h"
 
 namespace kpg {
 namespace {
@@ -70,6 +71,43 @@ std::optional<KeyPress> key_at(SDL_Scancode scancode) {
   }
 }
 
+// The keys of the main block that print a character: their places give
+// the US layout's characters in key_at.
+bool is_printing_place(SDL_Scancode scancode) {
+  if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_0) return true;  // letters and digits
+  switch (scancode) {
+    case SDL_SCANCODE_MINUS: case SDL_SCANCODE_EQUALS: case SDL_SCANCODE_LEFTBRACKET:
+    case SDL_SCANCODE_RIGHTBRACKET: case SDL_SCANCODE_BACKSLASH: case SDL_SCANCODE_NONUSHASH:
+    case SDL_SCANCODE_SEMICOLON: case SDL_SCANCODE_APOSTROPHE: case SDL_SCANCODE_GRAVE:
+    case SDL_SCANCODE_COMMA: case SDL_SCANCODE_PERIOD: case SDL_SCANCODE_SLASH:
+    case SDL_SCANCODE_NONUSBACKSLASH: case SDL_SCANCODE_SPACE: return true;
+    default: return false;
+  }
+}
+
+bool is_letter(SDL_Keycode sym) { return sym >= SDLK_a && sym <= SDLK_z; }
+
+// AltGr: the third level of a layout. X11 reports it as the mode switch.
+bool alt_gr(std::uint16_t mod) { return (mod & KMOD_MODE) != 0; }
+bool ctrl_or_alt(std::uint16_t mod) { return (mod & (KMOD_CTRL | KMOD_ALT)) != 0 && !alt_gr(mod); }
+
+// One code point from UTF-8 at `at`, moving `at` past it; nullopt (and one
+// byte skipped) for a malformed sequence.
+std::optional<char32_t> next_code_point(std::string_view text, std::size_t& at) {
+  const auto lead = static_cast<unsigned char>(text[at++]);
+  if (lead < 0x80) return lead;
+  int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
+  if (extra < 0 || text.size() - at < static_cast<std::size_t>(extra)) return std::nullopt;
+  char32_t value = lead & (0x3F >> extra);
+  for (int i = 0; i < extra; ++i) {
+    const auto next = static_cast<unsigned char>(text[at]);
+    if ((next & 0xC0) != 0x80) return std::nullopt;
+    value = value << 6 | (next & 0x3Fu);
+    ++at;
+  }
+  return value;
+}
+
 std::uint8_t modifiers_of(std::uint16_t mod) {
   std::uint8_t held = 0;
   if (mod & KMOD_SHIFT) held |= kShiftHeld;
@@ -87,9 +125,35 @@ std::optional<KeyPress> key_press_for(const SDL_Keysym& keysym) {
     if (!(held & kCtrlHeld)) return std::nullopt;
     return KeyPress{Key::kBreak, 0, held};
   }
+  if (types_text(keysym)) return std::nullopt;
   std::optional<KeyPress> press = key_at(keysym.scancode);
+  // A letter key gives the layout's letter.
+  if (press && is_printing_place(keysym.scancode) && is_letter(keysym.sym))
+    press = character(static_cast<char>(keysym.sym));
   if (press) press->modifiers = held;
   return press;
+}
+
+bool types_text(const SDL_Keysym& keysym) {
+  if (!is_printing_place(keysym.scancode)) return false;
+  if (alt_gr(keysym.mod)) return true;
+  if (ctrl_or_alt(keysym.mod)) return false;
+  return !is_letter(keysym.sym) && keysym.scancode != SDL_SCANCODE_SPACE;
+}
+
+std::vector<KeyPress> text_presses(std::string_view utf8, std::uint16_t with_modifiers) {
+  std::vector<KeyPress> presses;
+  if (ctrl_or_alt(with_modifiers)) return presses;
+  for (std::size_t at = 0; at < utf8.size();) {
+    const std::optional<char32_t> character = next_code_point(utf8, at);
+    if (!character || *character == U' ') continue;
+    if ((*character >= U'a' && *character <= U'z') || (*character >= U'A' && *character <= U'Z')) {
+      // Typed with AltGr, a letter's key-down gave nothing; otherwise it did.
+      if (!alt_gr(with_modifiers)) continue;
+    }
+    if (std::optional<std::uint8_t> code = unicode_to_cp437(*character)) presses.push_back(key_for_character(*code));
+  }
+  return presses;
 }
 
 bool is_full_screen_toggle(const SDL_Keysym& keysym) {

@@ -1,25 +1,48 @@
-// The window's keyboard as the PC's: SDL key-down events to key presses.
+// The window's keyboard as a PC's with a keyboard driver for the user's
+// layout: SDL key-down and text events to key presses.
 //
-// Keys are found by their place on the keyboard (the scan code), not by
-// what the desktop's layout types, because the PC's keyboard routine knew
-// only places and gave them the US layout's characters. The keypad keeps
-// its own keys; whether they type digits is the console's business, from
-// its Num Lock bit, as are Caps Lock and the case of letters.
+// The keys that print a character give the character of the desktop's
+// layout, as that layout's driver on a PC did: a letter key gives its
+// letter (SDL's key code), to which the console applies Shift, Caps Lock and
+// Ctrl as the PC's keyboard routine did; any other printing key gives what
+// the layout types with the Shift and AltGr held (SDL's text event), so a
+// French keyboard's key labelled M gives "m" and its top row "&" or "1".
+// With Ctrl or Alt those keys are taken by their place, since the PC's
+// control and Alt codes belong to places. The keys that print nothing (the
+// arrows, the keypad, Enter, Esc, the function keys) are found by their
+// place (the scan code) on every layout. Whether the keypad types digits is
+// the console's business, from its Num Lock bit.
 #pragma once
 
 #include <SDL.h>
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 #include "console/keys.h"
 
 namespace kpg {
 
 /// The press that a key going down stands for, with the Shift, Ctrl and Alt
-/// held in `keysym.mod`; none for keys the PC keyboard lacked, and for
-/// Pause without Ctrl (Ctrl+Pause is Ctrl+Break).
+/// held in `keysym.mod`; none for keys the PC keyboard lacked, for Pause
+/// without Ctrl (Ctrl+Pause is Ctrl+Break), and for the keys whose
+/// character comes in the text event that follows (types_text).
 std::optional<KeyPress> key_press_for(const SDL_Keysym& keysym);
+
+/// Whether the character of this key-down comes as text (text_presses):
+/// a printing key other than a letter or the space bar, without Ctrl or
+/// Alt, or any printing key with AltGr.
+bool types_text(const SDL_Keysym& keysym);
+
+/// The presses for text the layout typed (UTF-8): each character the code
+/// page has, as the press that gives it. Letters of A to Z and the space
+/// are left out: their keys give them at the key-down, where the console's
+/// Shift and Caps Lock rule applies to them. `with_modifiers`: the SDL
+/// modifier state when the text came; with Ctrl or Alt (not AltGr) held
+/// nothing is taken, the key-down gave the press.
+std::vector<KeyPress> text_presses(std::string_view utf8, std::uint16_t with_modifiers);
 
 /// Whether a key-down is Alt+Enter, which the window keeps for itself.
 bool is_full_screen_toggle(const SDL_Keysym& keysym);

@@ -58,8 +58,8 @@ WindowHost::WindowHost(Options options)
     throw std::runtime_error("cannot open a window: " + error);
   }
   SDL_SetWindowMinimumSize(window_, 320, 240);
-  // Keys are read by their place, never as typed text.
-  SDL_StopTextInput();
+  // The printing keys other than letters give what the layout types.
+  SDL_StartTextInput();
   tones_ = options.tones ? std::move(options.tones) : TonePlayer::open();
   draw();
 }
@@ -143,6 +143,14 @@ std::optional<HostEvent> WindowHost::handle(const SDL_Event& event) {
       if (!press || (event.key.repeat && !repeats(*press))) return std::nullopt;
       return HostEvent{HostEvent::kKey, *press, 0};
     }
+    case SDL_TEXTINPUT: {
+      for (const KeyPress& press : text_presses(event.text.text, static_cast<std::uint16_t>(SDL_GetModState())))
+        typed_.push_back(press);
+      if (typed_.empty()) return std::nullopt;
+      const KeyPress first = typed_.front();
+      typed_.pop_front();
+      return HostEvent{HostEvent::kKey, first, 0};
+    }
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -157,6 +165,11 @@ std::optional<HostEvent> WindowHost::handle(const SDL_Event& event) {
 }
 
 HostEvent WindowHost::wait_event(std::optional<Micros> deadline) {
+  if (!typed_.empty()) {
+    const KeyPress press = typed_.front();
+    typed_.pop_front();
+    return HostEvent{HostEvent::kKey, press, 0};
+  }
   for (;;) {
     const Micros at = now();
     if (blink_phase(at) != phase_ && screen_.blinks()) draw();

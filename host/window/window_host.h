@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -96,6 +97,9 @@ class WindowHost : public Host {
   WindowFrame frame_;
   BlinkingScreen screen_;
   BlinkPhase phase_;
+  /// Presses from one text event beyond the first, handed out before the
+  /// next event is looked at.
+  std::deque<KeyPress> typed_;
   bool full_screen_ = false;
   std::atomic<std::uint64_t> updates_ = 0;  ///< read by benchmarks from other threads
 };

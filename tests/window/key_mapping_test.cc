@@ -9,23 +9,80 @@ namespace {
 struct Stroke {
   SDL_Scancode scancode;
   std::uint16_t mod = KMOD_NONE;
-  /// What the desktop's layout makes of the key; the place must win.
-  SDL_Keycode sym = SDLK_UNKNOWN;
 };
 
-// The key texts a run of key-downs gives, from a shift-state byte.
-std::string texts_of(const std::vector<Stroke>& strokes, std::uint8_t& flags) {
+/// What a desktop layout makes of a key: its key code and the text it
+/// types alone, with Shift and with AltGr (empty: none). Only the keys the
+/// cases press.
+struct LayoutKey {
+  SDL_Scancode scancode;
+  SDL_Keycode sym;
+  const char* text;
+  const char* shifted;
+  const char* alt_gr = "";
+};
+using Layout = std::vector<LayoutKey>;
+
+const Layout kUs = [] {
+  Layout keys;
+  for (int i = 0; i < 26; ++i) {
+    static char letters[26][2], capitals[26][2];
+    letters[i][0] = static_cast<char>('a' + i);
+    capitals[i][0] = static_cast<char>('A' + i);
+    keys.push_back({static_cast<SDL_Scancode>(SDL_SCANCODE_A + i), 'a' + i, letters[i], capitals[i]});
+  }
+  const Layout others = {
+      {SDL_SCANCODE_1, '1', "1", "!"},          {SDL_SCANCODE_0, '0', "0", ")"},
+      {SDL_SCANCODE_SEMICOLON, ';', ";", ":"},  {SDL_SCANCODE_APOSTROPHE, '\'', "'", "\""},
+      {SDL_SCANCODE_GRAVE, '`', "`", "~"},      {SDL_SCANCODE_SLASH, '/', "/", "?"},
+      {SDL_SCANCODE_NONUSBACKSLASH, '\\', "\\", "|"}, {SDL_SCANCODE_NONUSHASH, '\\', "\\", "|"},
+      {SDL_SCANCODE_SPACE, ' ', " ", " "},
+  };
+  keys.insert(keys.end(), others.begin(), others.end());
+  return keys;
+}();
+
+// AZERTY: A and Q, Z and W swapped, M right of L, the digits shifted.
+const Layout kFrench = {
+    {SDL_SCANCODE_Q, 'a', "a", "A"},          {SDL_SCANCODE_A, 'q', "q", "Q"},
+    {SDL_SCANCODE_W, 'z', "z", "Z"},          {SDL_SCANCODE_Z, 'w', "w", "W"},
+    {SDL_SCANCODE_SEMICOLON, 'm', "m", "M"},  {SDL_SCANCODE_M, ',', ",", "?"},
+    {SDL_SCANCODE_1, '&', "&", "1"},          {SDL_SCANCODE_2, 0xE9, "\u00e9", "2", "~"},
+    {SDL_SCANCODE_0, 0xE0, "\u00e0", "0", "@"},
+};
+
+// QWERTZ: Y and Z swapped, the umlauts and the sharp s on their own keys.
+const Layout kGerman = {
+    {SDL_SCANCODE_Y, 'z', "z", "Z"},
+    {SDL_SCANCODE_Z, 'y', "y", "Y"},
+    {SDL_SCANCODE_Q, 'q', "q", "Q", "@"},
+    {SDL_SCANCODE_SEMICOLON, 0xF6, "\u00f6", "\u00d6"},
+    {SDL_SCANCODE_LEFTBRACKET, 0xFC, "\u00fc", "\u00dc"},
+    {SDL_SCANCODE_MINUS, 0xDF, "\u00df", "?"},
+    {SDL_SCANCODE_7, '7', "7", "/", "{"},
+};
+
+// The key texts a run of key-downs gives on `layout`, from a shift-state
+// byte, as the window gets them: the key-down, then (for a key that types
+// one and with neither Ctrl nor Alt) the text event.
+std::string texts_of(const Layout& layout, const std::vector<Stroke>& strokes, std::uint8_t& flags) {
   std::string texts;
+  auto add = [&](const KeyPress& press) {
+    std::optional<QueuedKey> queued = translate_key(press, flags);
+    if (queued) texts += queued->is_break ? std::string("<break>") : queued->text;
+  };
   for (const Stroke& stroke : strokes) {
     SDL_Keysym keysym{};
     keysym.scancode = stroke.scancode;
-    keysym.sym = stroke.sym;
     keysym.mod = stroke.mod;
-    std::optional<KeyPress> press = key_press_for(keysym);
-    if (!press) continue;
-    std::optional<QueuedKey> queued = translate_key(*press, flags);
-    if (!queued) continue;
-    texts += queued->is_break ? std::string("<break>") : queued->text;
+    const LayoutKey* key = nullptr;
+    for (const LayoutKey& k : layout)
+      if (k.scancode == stroke.scancode) key = &k;
+    keysym.sym = key ? key->sym : SDLK_UNKNOWN;
+    if (std::optional<KeyPress> press = key_press_for(keysym)) add(*press);
+    if (!key || (stroke.mod & (KMOD_CTRL | KMOD_ALT)) != 0) continue;
+    const char* typed = (stroke.mod & KMOD_MODE) ? key->alt_gr : (stroke.mod & KMOD_SHIFT) ? key->shifted : key->text;
+    for (const KeyPress& press : text_presses(typed, stroke.mod)) add(press);
   }
   return texts;
 }
@@ -63,8 +120,6 @@ TEST(KeyMappingTest, KeyDownsGiveTheKeyTextsOfThePc) {
        {{SDL_SCANCODE_KP_0}, {SDL_SCANCODE_KP_PERIOD}, {SDL_SCANCODE_KP_PLUS}, {SDL_SCANCODE_KP_MINUS},
         {SDL_SCANCODE_KP_MULTIPLY}, {SDL_SCANCODE_KP_DIVIDE}},
        "0.+-*/"},
-      {"by place, not by the desktop's layout", 0, {{SDL_SCANCODE_Q, KMOD_NONE, SDLK_a}, {SDL_SCANCODE_Z, 0, SDLK_y}},
-       "qz"},
       {"digits and symbols of the US layout", 0,
        {{SDL_SCANCODE_1, KMOD_LSHIFT}, {SDL_SCANCODE_0}, {SDL_SCANCODE_SEMICOLON, KMOD_LSHIFT},
         {SDL_SCANCODE_APOSTROPHE}, {SDL_SCANCODE_GRAVE, KMOD_RSHIFT}, {SDL_SCANCODE_SLASH}},
@@ -73,7 +128,6 @@ TEST(KeyMappingTest, KeyDownsGiveTheKeyTextsOfThePc) {
        "\\|"},
       {"Ctrl with a letter", 0, {{SDL_SCANCODE_A, KMOD_LCTRL}, {SDL_SCANCODE_Z, KMOD_RCTRL}}, "\x01\x1a"},
       {"Alt with a letter", 0, {{SDL_SCANCODE_X, KMOD_LALT}}, nul(45)},
-      {"Right Alt as a layout's mode switch", 0, {{SDL_SCANCODE_X, KMOD_MODE}}, nul(45)},
       {"function keys", 0, {{SDL_SCANCODE_F1}, {SDL_SCANCODE_F10, KMOD_LSHIFT}, {SDL_SCANCODE_F12}},
        nul(59) + nul(93) + nul(static_cast<char>(134))},
       {"modifiers alone give no text", 0, {{SDL_SCANCODE_LSHIFT, KMOD_LSHIFT}, {SDL_SCANCODE_RCTRL, KMOD_RCTRL},
@@ -84,7 +138,46 @@ TEST(KeyMappingTest, KeyDownsGiveTheKeyTextsOfThePc) {
   };
   for (const Case& c : cases) {
     std::uint8_t flags = c.flags;
-    EXPECT_EQ(c.texts, texts_of(c.strokes, flags)) << c.name;
+    EXPECT_EQ(c.texts, texts_of(kUs, c.strokes, flags)) << c.name;
+  }
+}
+
+// A French or German keyboard's printing keys give what their labels say,
+// as that layout's driver on a PC did; the keys that print nothing stay
+// where they are.
+TEST(KeyMappingTest, PrintingKeysGiveTheCharactersOfTheLayout) {
+  struct Case {
+    std::string_view name;
+    const Layout& layout;
+    std::uint8_t flags;
+    std::vector<Stroke> strokes;
+    std::string texts;
+  };
+  const Case cases[] = {
+      {"French letters A Z M", kFrench, 0, {{SDL_SCANCODE_Q}, {SDL_SCANCODE_W}, {SDL_SCANCODE_SEMICOLON}}, "azm"},
+      {"French letters with Caps Lock forced on", kFrench, kCapsLockFlag,
+       {{SDL_SCANCODE_Q}, {SDL_SCANCODE_SEMICOLON}, {SDL_SCANCODE_SEMICOLON, KMOD_LSHIFT}}, "AMm"},
+      {"French key right of N types a comma", kFrench, 0, {{SDL_SCANCODE_M}, {SDL_SCANCODE_M, KMOD_LSHIFT}}, ",?"},
+      {"French top row, alone and shifted", kFrench, 0,
+       {{SDL_SCANCODE_1}, {SDL_SCANCODE_2}, {SDL_SCANCODE_0}, {SDL_SCANCODE_1, KMOD_LSHIFT},
+        {SDL_SCANCODE_2, KMOD_RSHIFT}, {SDL_SCANCODE_0, KMOD_LSHIFT}},
+       "&\x82\x85" "120"},
+      {"French AltGr", kFrench, 0, {{SDL_SCANCODE_0, KMOD_MODE}}, "@"},
+      {"French Ctrl and Alt with the key labelled A", kFrench, 0,
+       {{SDL_SCANCODE_Q, KMOD_LCTRL}, {SDL_SCANCODE_Q, KMOD_LALT}}, std::string("\x01") + nul(30)},
+      {"French arrows and Enter by place", kFrench, 0,
+       {{SDL_SCANCODE_DOWN}, {SDL_SCANCODE_RETURN}, {SDL_SCANCODE_KP_8}}, nul('P') + "\r" + nul('H')},
+      {"German Z and Y", kGerman, 0, {{SDL_SCANCODE_Y}, {SDL_SCANCODE_Z, KMOD_LSHIFT}}, "zY"},
+      {"German umlauts and sharp s", kGerman, 0,
+       {{SDL_SCANCODE_SEMICOLON}, {SDL_SCANCODE_LEFTBRACKET}, {SDL_SCANCODE_MINUS}, {SDL_SCANCODE_SEMICOLON, KMOD_LSHIFT}},
+       "\x94\x81\xE1\x99"},
+      {"German shifted symbols", kGerman, 0, {{SDL_SCANCODE_7, KMOD_LSHIFT}, {SDL_SCANCODE_MINUS, KMOD_RSHIFT}}, "/?"},
+      {"German AltGr with a letter and a digit", kGerman, 0,
+       {{SDL_SCANCODE_Q, KMOD_MODE}, {SDL_SCANCODE_7, KMOD_MODE}}, "@{"},
+  };
+  for (const Case& c : cases) {
+    std::uint8_t flags = c.flags;
+    EXPECT_EQ(c.texts, texts_of(c.layout, c.strokes, flags)) << c.name;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <memory>
 
 #include "host/window/window_frame.h"
@@ -44,6 +45,40 @@ class XvfbTest : public ::testing::Test {
     return testing::output_of(arguments, x_->display());
   }
 
+  /// Starts the guide in a window on the display; its window's id.
+  void open_window(std::string& window_id) {
+    ASSERT_TRUE(x_->started()) << x_->log("xvfb.log");
+    const fs::path binary = fs::path(KPG_BINARY_DIR) / "parkguide";
+    ASSERT_TRUE(fs::exists(binary)) << "build parkguide first";
+    program_ = std::make_unique<Child>(
+        std::vector<std::string>{binary.string(), "--window", (fs::path(KPG_SOURCE_DIR) / "data").string()},
+        std::map<std::string, std::string>{{"DISPLAY", x_->display()},
+                                           {"WAYLAND_DISPLAY", ""},
+                                           {"SDL_VIDEODRIVER", "x11"},
+                                           {"SDL_AUDIODRIVER", "dummy"},
+                                           // The X libraries keep what they allocate until the end.
+                                           {"ASAN_OPTIONS", "detect_leaks=0"}},
+        x_->folder() / "parkguide.log");
+    ASSERT_TRUE(eventually(
+        [&] {
+          auto found = xdotool({"search", "--name", std::string("^") + kWindowTitle + "$"});
+          if (found && !found->empty()) window_id = found->substr(0, found->find('\n'));
+          return !window_id.empty();
+        },
+        std::chrono::seconds(30)))
+        << "no window appeared\n" << x_->log("parkguide.log");
+  }
+
+  /// Waits until the screen shows a pixel for which `wanted` is true.
+  bool screen_shows(const std::function<bool(const testing::ScreenDump&)>& wanted) {
+    return eventually(
+        [&] {
+          auto dump = x_->screen();
+          return dump && wanted(*dump);
+        },
+        std::chrono::seconds(60));
+  }
+
   std::optional<fs::path> xdotool_;
   std::unique_ptr<XvfbDisplay> x_;
   std::unique_ptr<Child> program_;
@@ -54,28 +89,57 @@ struct CellPixels {
   int left, right, top, bottom;  ///< window pixels, right and bottom one past
 };
 
-TEST_F(XvfbTest, TitleAppearsInItsRowAndAKeyReachesTheList) {
-  ASSERT_TRUE(x_->started()) << x_->log("xvfb.log");
-  const fs::path binary = fs::path(KPG_BINARY_DIR) / "parkguide";
-  ASSERT_TRUE(fs::exists(binary)) << "build parkguide first";
-  program_ = std::make_unique<Child>(
-      std::vector<std::string>{binary.string(), "--window", (fs::path(KPG_SOURCE_DIR) / "data").string()},
-      std::map<std::string, std::string>{{"DISPLAY", x_->display()},
-                                         {"WAYLAND_DISPLAY", ""},
-                                         {"SDL_VIDEODRIVER", "x11"},
-                                         // The X libraries keep what they allocate until the end.
-                                         {"ASAN_OPTIONS", "detect_leaks=0"}},
-      x_->folder() / "parkguide.log");
+bool shows_colour(const testing::ScreenDump& dump, std::uint32_t rgb) {
+  for (int y = 0; y < dump.height(); ++y)
+    for (int x = 0; x < dump.width(); ++x)
+      if (dump.rgb(x, y) == rgb) return true;
+  return false;
+}
 
+// The map's picture has colours that no text screen uses (text has sixteen).
+bool shows_picture(const testing::ScreenDump& dump) {
+  std::set<std::uint32_t> colours;
+  for (int y = 0; y < dump.height(); y += 2)
+    for (int x = 0; x < dump.width(); x += 2)
+      if (colours.insert(dump.rgb(x, y)).second && colours.size() > 16) return true;
+  return false;
+}
+
+// With a French layout the key labelled M (where the US board has its
+// semicolon) opens the map from a park's page, as the letter it types says.
+TEST_F(XvfbTest, OnAFrenchLayoutTheKeyLabelledMOpensTheMap) {
+  ASSERT_TRUE(x_->started()) << x_->log("xvfb.log");
+  const auto setxkbmap = testing::find_program("setxkbmap");
+  const auto xkbcomp = testing::find_program("xkbcomp");
+  if (!setxkbmap || !xkbcomp) GTEST_SKIP() << "needs setxkbmap and xkbcomp";
+  ASSERT_TRUE(testing::output_of({setxkbmap->string(), "-display", x_->display(), "fr"}, x_->display()));
+  // Some servers answer the request and keep their layout; without the
+  // French one in force the test would prove nothing.
+  const auto keymap = testing::output_of({xkbcomp->string(), "-w0", x_->display(), "-"}, x_->display());
+  ASSERT_TRUE(keymap);
+  std::string semicolon_key = keymap->substr(std::min(keymap->find("key <AC10>"), keymap->size()));
+  semicolon_key = semicolon_key.substr(0, semicolon_key.find("};"));
+  std::erase(semicolon_key, ' ');
+  if (semicolon_key.find("[m,M]") == std::string::npos)
+    GTEST_SKIP() << "this X server kept its layout after setxkbmap";
   std::string window_id;
-  ASSERT_TRUE(eventually(
-      [&] {
-        auto found = xdotool({"search", "--name", std::string("^") + kWindowTitle + "$"});
-        if (found && !found->empty()) window_id = found->substr(0, found->find('\n'));
-        return !window_id.empty();
-      },
-      std::chrono::seconds(30)))
-      << "no window appeared\n" << x_->log("parkguide.log");
+  ASSERT_NO_FATAL_FAILURE(open_window(window_id));
+  ASSERT_TRUE(xdotool({"windowfocus", "--sync", window_id}));
+  ASSERT_TRUE(xdotool({"key", "space"}));
+  ASSERT_TRUE(screen_shows([](const testing::ScreenDump& d) { return shows_colour(d, 0x5555FF); }))
+      << "the list never appeared\n" << x_->log("parkguide.log");
+  ASSERT_TRUE(xdotool({"key", "Return"}));
+  ASSERT_TRUE(screen_shows([](const testing::ScreenDump& d) { return !shows_colour(d, 0x5555FF); }))
+      << "the park's page never appeared\n" << x_->log("parkguide.log");
+  // xdotool presses the key that types "m" on the layout now in force.
+  const auto keycode = xdotool({"key", "m"});
+  ASSERT_TRUE(keycode);
+  EXPECT_TRUE(screen_shows(shows_picture)) << "the map never appeared\n" << x_->log("parkguide.log");
+}
+
+TEST_F(XvfbTest, TitleAppearsInItsRowAndAKeyReachesTheList) {
+  std::string window_id;
+  ASSERT_NO_FATAL_FAILURE(open_window(window_id));
 
   WindowPlace place;
   {
