@@ -90,7 +90,9 @@ class TimedHost : public kpg::Host {
     changed_.notify_all();
   }
   bool can_show_text(int columns, int rows) override { return inner_.can_show_text(columns, rows); }
-  void start_tone(int frequency_hz, kpg::Micros length) override { inner_.start_tone(frequency_hz, length); }
+  void start_tone(int frequency_hz, kpg::Micros length, kpg::Micros begins) override {
+    inner_.start_tone(frequency_hz, length, begins);
+  }
   void stop_tone() override { inner_.stop_tone(); }
   void bell() override { inner_.bell(); }
   void teletype(std::string_view text) override { inner_.teletype(text); }

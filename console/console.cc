@@ -1,5 +1,6 @@
 #include "console/console.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kpg {
@@ -256,10 +257,11 @@ bool Console::wait_until(Micros deadline, bool stop_on_key) {
   }
 }
 
-void Console::wait_tone_end(Micros slack) {
-  if (host_.now() + slack >= tone_end_) return;
+bool Console::wait_tone_end(Micros slack) {
+  if (host_.now() + slack >= tone_end_) return false;
   present();
   wait_until(tone_end_ - slack, false);
+  return true;
 }
 
 void Console::play_tone(int frequency, float ticks, SourcePlace where) {
@@ -269,10 +271,11 @@ void Console::play_tone(int frequency, float ticks, SourcePlace where) {
     tone_end_ = host_.now();
     return;
   }
-  wait_tone_end(tone_units_to_micros(1));
+  const bool waited = wait_tone_end(tone_units_to_micros(1));
   if (frequency != 0 && (frequency < 37 || frequency > 32767)) raise_error(kIllegalFunctionCall, where);
   Micros length = tone_units_to_micros(tone_units(ticks));
-  host_.start_tone(frequency, length);
+  const Micros begins = waited ? tone_end_ : std::max(host_.now(), tone_end_);
+  host_.start_tone(frequency, length, begins);
   tone_end_ = host_.now() + length;
 }
 

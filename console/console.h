@@ -161,7 +161,9 @@ class Console {
   /// Waits until `deadline`, queueing keys; with `stop_on_key`, returns
   /// early (true) at the first key press.
   bool wait_until(Micros deadline, bool stop_on_key);
-  void wait_tone_end(Micros slack);
+  /// Waits until `slack` before the end of the tone sounding; whether it
+  /// waited (a tone was still sounding).
+  bool wait_tone_end(Micros slack);
   void handle(const HostEvent& event);
   void bell_now();
   void enter_text_mode(int columns, int rows);

@@ -84,8 +84,12 @@ class Host {
   /// Whether the display can show the 320 x 200 256-colour picture.
   virtual bool can_show_graphics() { return true; }
   /// Starts a square-wave tone (0 Hz: a rest) of `length`; returns at once.
-  /// A new tone or stop_tone replaces what is sounding.
-  virtual void start_tone(int frequency_hz, Micros length) = 0;
+  /// `begins` is the host time the tone belongs at: the end of the tone
+  /// before when the program waited for that end (a host that sounds tones
+  /// in a stream of its own joins the two there, however late the wait
+  /// ended), otherwise now. A new tone follows what is sounding; stop_tone
+  /// silences it.
+  virtual void start_tone(int frequency_hz, Micros length, Micros begins) = 0;
   virtual void stop_tone() = 0;
   /// The console's standard bell.
   virtual void bell() = 0;

@@ -16,9 +16,10 @@ class TonePlayer {
   /// Without a device the tones are not heard (the console keeps the tones'
   /// timing on the host clock either way).
   static std::unique_ptr<TonePlayer> open();
-  /// Sounds a square wave of `frequency_hz` (0: silence) lasting `length`,
-  /// started at host time `now`, right after what was started before if
-  /// that has ended by `now`; returns at once.
+  /// Sounds a square wave of `frequency_hz` (0: silence) lasting `length`
+  /// that begins at host time `now` (Host::start_tone's `begins`), right
+  /// after what was started before if that has ended by then; returns at
+  /// once.
   virtual void start(int frequency_hz, Micros length, Micros now) = 0;
   /// Silence at once.
   virtual void stop() = 0;

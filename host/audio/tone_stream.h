@@ -7,10 +7,11 @@
 // the call leaves a gap or cuts a tone short, whichever clock is ahead. So
 // each tone is placed at a sample position instead: the first tone after a
 // silence a lead (a few buffers) after the samples already handed to the
-// device, and every later one where the host clock says it starts, mapped
-// onto the stream from that first tone. A tone that starts on the host
-// clock at most kJoinSlack after the one before ended there starts in the
-// stream exactly at that end.
+// device, and every later one where the host clock says it begins, mapped
+// onto the stream from that first tone. A tone that begins at most
+// kJoinSlack after the one before ended starts in the stream exactly at
+// that end; the console gives a tone it waited for the end of the one
+// before as its beginning, so a late wake-up never parts them.
 //
 // At a join the tone before finishes the half period it is in, and the new
 // tone begins with the other half, as the speaker's timer takes a new count
@@ -35,18 +36,18 @@ namespace kpg {
 class ToneStream {
  public:
   /// Largest lateness on the host clock that still joins a tone to the one
-  /// before: a host's wake-up from its wait for the tone's end and a frame
-  /// presented meanwhile, below the shortest pause the program means to
-  /// make between tones (20 ms).
-  static constexpr Micros kJoinSlack{15'000};
+  /// before: the program's own work between two tones, far below any pause
+  /// it means to make. (A tone the program waited for is given the end of
+  /// the one before as its start, however late the wait ended.)
+  static constexpr Micros kJoinSlack{1'000};
 
   /// `sample_rate` > 0; `lead_samples`: how far after the samples already
   /// taken the first tone after a silence is placed, more than the device
   /// takes ahead of the host clock between two tones.
   ToneStream(int sample_rate, std::int64_t lead_samples);
 
-  /// Places a tone of `frequency_hz` (0: a rest) and `length` started at
-  /// host time `now`. The console starts a tone only once the one before has
+  /// Places a tone of `frequency_hz` (0: a rest) and `length` that begins
+  /// at host time `now` (see Host::start_tone). The console starts a tone only once the one before has
   /// ended on the host clock, so a tone never replaces one: one started
   /// earlier follows it all the same.
   void start(int frequency_hz, Micros length, Micros now);

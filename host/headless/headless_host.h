@@ -73,7 +73,7 @@ class HeadlessHost : public Host {
   void present(const DisplayView& view) override;
   bool can_show_text(int columns, int rows) override { return columns == 80 && (rows == 25 || can_show_43_rows_); }
   bool can_show_graphics() override { return can_show_graphics_; }
-  void start_tone(int frequency_hz, Micros length) override { tones_.push_back({frequency_hz, now_, length}); }
+  void start_tone(int frequency_hz, Micros length, Micros) override { tones_.push_back({frequency_hz, now_, length}); }
   void stop_tone() override { ++tone_stops_; }
   void bell() override { bells_.push_back(now_); }
   void teletype(std::string_view text) override { teletype_ += text; }

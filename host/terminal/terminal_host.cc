@@ -88,7 +88,9 @@ class TerminalHost final : public Host {
   HostEvent wait_event(std::optional<Micros> deadline) override;
   void present(const DisplayView& view) override;
   bool can_show_text(int columns, int rows) override;
-  void start_tone(int frequency_hz, Micros length) override { tones_->start(frequency_hz, length, now()); }
+  void start_tone(int frequency_hz, Micros length, Micros begins) override {
+    tones_->start(frequency_hz, length, begins);
+  }
   void stop_tone() override { tones_->stop(); }
   void bell() override;
   void teletype(std::string_view text) override;

@@ -53,11 +53,13 @@ Micros WebHost::now() {
   return Micros(static_cast<std::int64_t>(emscripten_get_now() * 1000.0));
 }
 
-void WebHost::start_tone(int frequency_hz, Micros length) { page_tone(frequency_hz, seconds(now()), seconds(length)); }
+void WebHost::start_tone(int frequency_hz, Micros length, Micros) {
+  page_tone(frequency_hz, seconds(now()), seconds(length));
+}
 
 void WebHost::stop_tone() { page_stop_tone(seconds(now())); }
 
-void WebHost::bell() { start_tone(400, tone_units_to_micros(tone_units(2))); }
+void WebHost::bell() { start_tone(400, tone_units_to_micros(tone_units(2)), now()); }
 
 // --- Showing ---------------------------------------------------------------
 

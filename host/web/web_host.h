@@ -36,7 +36,7 @@ class WebHost : public Host {
   HostEvent wait_event(std::optional<Micros> deadline) override;
   void present(const DisplayView& view) override;
   bool can_show_text(int, int) override { return true; }
-  void start_tone(int frequency_hz, Micros length) override;
+  void start_tone(int frequency_hz, Micros length, Micros begins) override;
   void stop_tone() override;
   /// The 400 Hz beep of 66 tone units (about 113 ms).
   void bell() override;

@@ -60,7 +60,9 @@ class WindowHost : public Host {
   HostEvent wait_event(std::optional<Micros> deadline) override;
   void present(const DisplayView& view) override;
   bool can_show_text(int, int) override { return true; }
-  void start_tone(int frequency_hz, Micros length) override { tones_->start(frequency_hz, length, now()); }
+  void start_tone(int frequency_hz, Micros length, Micros begins) override {
+    tones_->start(frequency_hz, length, begins);
+  }
   void stop_tone() override { tones_->stop(); }
   /// The 400 Hz beep of 66 tone units (about 113 ms).
   void bell() override;

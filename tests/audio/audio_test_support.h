@@ -65,9 +65,9 @@ inline bool sdl_has_audio_driver(std::string_view name) {
 class SoundingHost : public HeadlessHost {
  public:
   explicit SoundingHost(TonePlayer& player) : player_(player) {}
-  void start_tone(int frequency_hz, Micros length) override {
-    HeadlessHost::start_tone(frequency_hz, length);
-    player_.start(frequency_hz, length, now());
+  void start_tone(int frequency_hz, Micros length, Micros begins) override {
+    HeadlessHost::start_tone(frequency_hz, length, begins);
+    player_.start(frequency_hz, length, begins);
   }
   void stop_tone() override {
     HeadlessHost::stop_tone();

@@ -117,7 +117,7 @@ TEST(SoundRecordingTest, EachBeepJoinsItsPlaceToneAndTheFirstAfterASilenceIsWhol
         return !window.empty();
       },
       std::chrono::seconds(30)))
-      << x.log("parkguide.log");
+      << x.log("parkguide.log") << x.log("xvfb.log");
   ASSERT_TRUE(run({"windowfocus", "--sync", window}));
   // Any key leaves the title; the list, once it shows its light blue
   // pointer, waits for keys without a sound.
