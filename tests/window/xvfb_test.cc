@@ -112,7 +112,8 @@ TEST_F(XvfbTest, OnAFrenchLayoutTheKeyLabelledMOpensTheMap) {
   const auto setxkbmap = testing::find_program("setxkbmap");
   const auto xkbcomp = testing::find_program("xkbcomp");
   if (!setxkbmap || !xkbcomp) GTEST_SKIP() << "needs setxkbmap and xkbcomp";
-  ASSERT_TRUE(testing::output_of({setxkbmap->string(), "-display", x_->display(), "fr"}, x_->display()));
+  if (!testing::output_of({setxkbmap->string(), "-display", x_->display(), "fr"}, x_->display()))
+    GTEST_SKIP() << "setxkbmap failed";
   // Some servers answer the request and keep their layout; without the
   // French one in force the test would prove nothing.
   const auto keymap = testing::output_of({xkbcomp->string(), "-w0", x_->display(), "-"}, x_->display());
