@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "host/audio/quiet_output.h"
 #include "host/window/key_mapping.h"
 
 namespace kpg {
@@ -31,6 +32,38 @@ std::pair<int, int> default_window_size() {
   return {kBaseWidth * multiple, kBaseHeight * multiple};
 }
 
+// SDL's drivers that show nothing anyone can see; SDL falls back on one of
+// them when no display answers, and a guide would wait there on a title
+// nobody sees. Only SDL_VIDEODRIVER (a test) may ask for one.
+bool is_invisible_driver(std::string_view name) {
+  return name == "offscreen" || name == "dummy" || name == "evdev";
+}
+
+// The video subsystem on the first real driver that opens, or the one
+// SDL_VIDEODRIVER names; throws with what went wrong when none does.
+void open_video() {
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (asked && *asked) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+      throw std::runtime_error(std::string("cannot open the display: ") + SDL_GetError());
+    return;
+  }
+  std::string errors;
+  // The display libraries complain on standard error as they fail; the
+  // message below says it once.
+  QuietStderr quiet;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const char* name = SDL_GetVideoDriver(i);
+    if (!name || is_invisible_driver(name)) continue;
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, name);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return;
+    errors += std::string(errors.empty() ? "" : "; ") + name + ": " + SDL_GetError();
+  }
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, nullptr);
+  throw std::runtime_error("cannot open the display (no X or Wayland display could be reached" +
+                           (errors.empty() ? std::string(")") : ": " + errors + ")"));
+}
+
 }  // namespace
 
 WindowHost::WindowHost(Options options)
@@ -40,8 +73,7 @@ WindowHost::WindowHost(Options options)
       renderer_(glyphs16_, glyphs8_) {
   // A guide that waits for keys should let the desktop's screen saver run.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-    throw std::runtime_error(std::string("cannot open the display: ") + SDL_GetError());
+  open_video();
   // The window sends small rectangles (a blinking cursor, one changed
   // cell); where the system has a framebuffer of its own it takes just
   // those, where a texture would be redrawn whole each time. Wayland has
@@ -58,6 +90,7 @@ WindowHost::WindowHost(Options options)
     throw std::runtime_error("cannot open a window: " + error);
   }
   SDL_SetWindowMinimumSize(window_, 320, 240);
+  destroyed_watch_ = std::make_unique<DestroyedWindowWatch>(window_);
   // The printing keys other than letters give what the layout types.
   SDL_StartTextInput();
   tones_ = options.tones ? std::move(options.tones) : TonePlayer::open();
@@ -67,8 +100,14 @@ WindowHost::WindowHost(Options options)
 WindowHost::~WindowHost() {
   tones_.reset();
   if (staging_) SDL_FreeSurface(staging_);
+  // A window destroyed from outside leaves requests on it that fail when
+  // SDL closes its display connections, after it has put Xlib's default
+  // error handler back, which would end the run with status 1. The run
+  // ends anyway; the connections close with the process.
+  if (destroyed_watch_->destroyed()) return;
   SDL_DestroyWindow(window_);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  destroyed_watch_.reset();
 }
 
 Micros WindowHost::now() {
@@ -134,6 +173,10 @@ void WindowHost::toggle_full_screen() {
 std::optional<HostEvent> WindowHost::handle(const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT: return HostEvent{HostEvent::kQuit, {}, 0};
+    case SDL_SYSWMEVENT:
+      destroyed_watch_->look_at(event);
+      if (destroyed_watch_->destroyed()) return HostEvent{HostEvent::kQuit, {}, 0};
+      return std::nullopt;
     case SDL_KEYDOWN: {
       if (is_full_screen_toggle(event.key.keysym)) {
         if (!event.key.repeat) toggle_full_screen();
@@ -192,6 +235,8 @@ HostEvent WindowHost::wait_event(std::optional<Micros> deadline) {
     }
     if (got) {
       if (std::optional<HostEvent> result = handle(event)) return *result;
+      // Destroyed from outside: a request on it failed while SDL read events.
+      if (destroyed_watch_->destroyed()) return HostEvent{HostEvent::kQuit, {}, 0};
       continue;
     }
     if (deadline && now() >= *deadline) return HostEvent{};

@@ -26,6 +26,7 @@
 #include "host/audio/tone_player.h"
 #include "host/window/blink.h"
 #include "host/window/blinking_screen.h"
+#include "host/window/destroyed_window_watch.h"
 #include "host/window/screen_renderer.h"
 #include "host/window/window_frame.h"
 
@@ -94,6 +95,7 @@ class WindowHost : public Host {
   Cp437Font glyphs16_;
   Cp437Font glyphs8_;
   SDL_Window* window_ = nullptr;
+  std::unique_ptr<DestroyedWindowWatch> destroyed_watch_;
   SDL_Surface* staging_ = nullptr;  ///< wraps frame_'s pixels for blitting
   ScreenRenderer renderer_;
   WindowFrame frame_;

@@ -94,6 +94,14 @@ class Child {
   Child& operator=(const Child&) = delete;
 
   pid_t pid() const { return pid_; }
+  /// Waits up to `limit` for the child to end by itself; its status as
+  /// waitpid gives it, or none while it still runs.
+  std::optional<int> wait(Clock::duration limit) {
+    if (pid_ <= 0) return std::nullopt;
+    std::optional<int> status = wait_for_end(limit);
+    if (status) pid_ = -1;
+    return status;
+  }
   /// Sends `signal` and waits for the end (SIGKILL after 5 s); the status
   /// as waitpid gives it, or none when it had ended already.
   std::optional<int> stop(int signal) {

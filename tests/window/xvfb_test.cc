@@ -138,6 +138,52 @@ TEST_F(XvfbTest, OnAFrenchLayoutTheKeyLabelledMOpensTheMap) {
   EXPECT_TRUE(screen_shows(shows_picture)) << "the map never appeared\n" << x_->log("parkguide.log");
 }
 
+// Destroyed by another program (no window manager asks it to close first),
+// the window ends the guide as a close does: status 0, no X error.
+TEST_F(XvfbTest, AWindowDestroyedFromOutsideEndsTheGuideAsAClose) {
+  std::string window_id;
+  ASSERT_NO_FATAL_FAILURE(open_window(window_id));
+  ASSERT_TRUE(xdotool({"windowclose", window_id}));
+  const std::optional<int> status = program_->wait(std::chrono::seconds(30));
+  ASSERT_TRUE(status) << "the guide went on without its window";
+  EXPECT_TRUE(WIFEXITED(*status));
+  EXPECT_EQ(0, WEXITSTATUS(*status)) << x_->log("parkguide.log");
+  EXPECT_EQ(x_->log("parkguide.log").find("X Error"), std::string::npos) << x_->log("parkguide.log");
+}
+
+// With no display to reach, --window fails at once with a message and
+// status 1 rather than opening SDL's invisible off-screen window.
+TEST_F(XvfbTest, WithoutADisplayTheWindowFailsAtOnce) {
+  // A display number nobody serves: this test's own server, stopped.
+  const std::string dead = x_->display();
+  x_.reset();
+  const struct {
+    const char* what;
+    std::map<std::string, std::string> env;
+  } cases[] = {
+      {"no DISPLAY", {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}}},
+      {"a DISPLAY nobody serves", {{"DISPLAY", dead}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}}},
+  };
+  const fs::path log = fs::temp_directory_path() / ("kpg-no-display-" + std::to_string(::getpid()) + ".log");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto env = c.env;
+    env["SDL_AUDIODRIVER"] = "dummy";
+    env["ASAN_OPTIONS"] = "detect_leaks=0";
+    Child program({(fs::path(KPG_BINARY_DIR) / "parkguide").string(), "--window",
+                   (fs::path(KPG_SOURCE_DIR) / "data").string()},
+                  env, log);
+    const std::optional<int> status = program.wait(std::chrono::seconds(30));
+    std::ifstream in(log);
+    const std::string said{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_TRUE(status) << "the guide went on with no display to show it";
+    EXPECT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(1, WEXITSTATUS(*status));
+    EXPECT_NE(said.find("parkguide: cannot open the display"), std::string::npos) << said;
+  }
+  fs::remove(log);
+}
+
 TEST_F(XvfbTest, TitleAppearsInItsRowAndAKeyReachesTheList) {
   std::string window_id;
   ASSERT_NO_FATAL_FAILURE(open_window(window_id));
