@@ -143,6 +143,9 @@ TEST_F(XvfbTest, OnAFrenchLayoutTheKeyLabelledMOpensTheMap) {
 TEST_F(XvfbTest, AWindowDestroyedFromOutsideEndsTheGuideAsAClose) {
   std::string window_id;
   ASSERT_NO_FATAL_FAILURE(open_window(window_id));
+  // Once the title shows (light grey on black): the guide is waiting.
+  ASSERT_TRUE(screen_shows([](const testing::ScreenDump& d) { return shows_colour(d, 0xAAAAAA); }))
+      << x_->log("parkguide.log");
   ASSERT_TRUE(xdotool({"windowclose", window_id}));
   const std::optional<int> status = program_->wait(std::chrono::seconds(30));
   ASSERT_TRUE(status) << "the guide went on without its window";
@@ -154,9 +157,8 @@ TEST_F(XvfbTest, AWindowDestroyedFromOutsideEndsTheGuideAsAClose) {
 // With no display to reach, --window fails at once with a message and
 // status 1 rather than opening SDL's invisible off-screen window.
 TEST_F(XvfbTest, WithoutADisplayTheWindowFailsAtOnce) {
-  // A display number nobody serves: this test's own server, stopped.
-  const std::string dead = x_->display();
-  x_.reset();
+  // A display nobody serves: the test servers take no TCP connections.
+  const std::string dead = "127.0.0.1:57";
   const struct {
     const char* what;
     std::map<std::string, std::string> env;
