@@ -242,6 +242,7 @@ class XvfbDisplay {
   }
   ~XvfbDisplay() {
     server_.reset();
+    if (announcements_ >= 0) ::close(announcements_);
     if (!folder_.empty()) {
       std::error_code ignored;
       fs::remove_all(folder_, ignored);
@@ -271,21 +272,29 @@ class XvfbDisplay {
                                  "-fbdir", folder_.string(), "-nolisten", "tcp"},
         std::map<std::string, std::string>{}, folder_ / "xvfb.log", fds[1]);
     ::close(fds[1]);
-    // The server writes its display number once it accepts clients; one
+    // The server writes its display number once it accepts clients, and
+    // the line's end in a write of its own: a pipe closed between the two
+    // makes the server give up (it cannot write), so the whole line is
+    // read, and the pipe stays open for as long as the server runs. One
     // that gives up closes the pipe.
-    pollfd ready{fds[0], POLLIN, 0};
     std::string number;
-    if (::poll(&ready, 1, 20'000) == 1) {
+    const auto give_up = Clock::now() + std::chrono::seconds(20);
+    while (number.find('\n') == std::string::npos && Clock::now() < give_up) {
+      pollfd ready{fds[0], POLLIN, 0};
+      if (::poll(&ready, 1, 1'000) != 1) continue;
       char buffer[32] = {};
       const ssize_t n = ::read(fds[0], buffer, sizeof buffer - 1);
-      if (n > 0) number.assign(buffer, static_cast<std::size_t>(n));
+      if (n <= 0) break;
+      number.append(buffer, static_cast<std::size_t>(n));
     }
-    ::close(fds[0]);
+    const bool whole = number.find('\n') != std::string::npos;
     while (!number.empty() && (number.back() == '\n' || number.back() == ' ')) number.pop_back();
-    if (number.empty()) {
+    if (!whole || number.empty()) {
+      ::close(fds[0]);
       server_.reset();
       return;
     }
+    announcements_ = fds[0];
     display_ = ":" + number;
   }
   static int& count() {
@@ -295,6 +304,7 @@ class XvfbDisplay {
   fs::path folder_;
   std::string display_;
   std::unique_ptr<Child> server_;
+  int announcements_ = -1;  ///< the pipe the server announced its display on
 };
 
 }  // namespace kpg::testing
