@@ -5,6 +5,8 @@
 // - start-up: from starting the guide's program (parkguide --window) to its
 //   title's first pixels on the X screen; and, in this process, from
 //   opening the window host to the end of its first present;
+// - that program's resident memory at the title and after the map (keys
+//   sent with xdotool, when it is there);
 // - the CPU time (user and system, all threads) the guide uses while it
 //   waits 10 s for a key, on the title (the cursor blinks) and in the park
 //   list (nothing blinks), with the number of redraws sent to the display;
@@ -23,6 +25,8 @@
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <set>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -48,7 +52,58 @@ double cpu_ms() {
   return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
-// Process start to the title's text (grey) on the screen.
+// The resident memory of process `pid` in MB, from /proc.
+std::optional<double> resident_mb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+  return std::nullopt;
+}
+
+bool shows_colour(const kpg::testing::ScreenDump& screen, std::uint32_t rgb) {
+  for (int y = 0; y < screen.height(); ++y)
+    for (int x = 0; x < screen.width(); ++x)
+      if (screen.rgb(x, y) == rgb) return true;
+  return false;
+}
+
+// The map's picture has more colours than the sixteen of text.
+bool shows_picture(const kpg::testing::ScreenDump& screen) {
+  std::set<std::uint32_t> colours;
+  for (int y = 0; y < screen.height(); y += 2)
+    for (int x = 0; x < screen.width(); x += 2)
+      if (colours.insert(screen.rgb(x, y)).second && colours.size() > 16) return true;
+  return false;
+}
+
+// Waits until the screen satisfies `wanted`.
+template <typename Wanted>
+bool screen_until(const kpg::testing::XvfbDisplay& x, Wanted wanted) {
+  const auto end = Clock::now() + std::chrono::seconds(60);
+  while (Clock::now() < end) {
+    if (auto screen = x.screen(); screen && wanted(*screen)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+// The guide's resident memory at the title and, with xdotool on the PATH,
+// after the map has been shown (a space, Enter on the first park, M).
+void external_memory(const kpg::testing::XvfbDisplay& x, const kpg::testing::Child& program) {
+  if (auto mb = resident_mb(program.pid())) std::printf("resident memory at the title: %.1f MB\n", *mb);
+  const auto xdotool = kpg::testing::find_program("xdotool");
+  if (!xdotool) return;
+  auto key = [&](const char* name) { kpg::testing::output_of({xdotool->string(), "key", name}, x.display()); };
+  key("space");
+  if (!screen_until(x, [](const auto& s) { return shows_colour(s, 0x5555FF); })) return;
+  key("Return");
+  if (!screen_until(x, [](const auto& s) { return !shows_colour(s, 0x5555FF); })) return;
+  key("m");
+  if (!screen_until(x, shows_picture)) return;
+  if (auto mb = resident_mb(program.pid())) std::printf("resident memory after the map: %.1f MB\n", *mb);
+}
+
+// Process start to the title's text (grey) on the screen; then the memory.
 std::optional<double> external_start_up(const kpg::testing::XvfbDisplay& x, const fs::path& data) {
   const fs::path binary = fs::path(KPG_BINARY_DIR) / "parkguide";
   if (!fs::exists(binary)) return std::nullopt;
@@ -65,7 +120,12 @@ std::optional<double> external_start_up(const kpg::testing::XvfbDisplay& x, cons
       int grey = 0;
       for (int y = 0; y < screen->height(); ++y)
         for (int x_at = 0; x_at < screen->width(); ++x_at) grey += screen->rgb(x_at, y) == 0xAAAAAA;
-      if (grey >= kTitlePixels) return to_ms(Clock::now() - start);
+      if (grey >= kTitlePixels) {
+        const double ms = to_ms(Clock::now() - start);
+        std::printf("start-up, program start to the title on screen: %.1f ms\n", ms);
+        external_memory(x, program);
+        return ms;
+      }
     }
   }
   return std::nullopt;
@@ -124,6 +184,7 @@ void push_key(SDL_Scancode scancode) {
   event.type = SDL_KEYDOWN;
   event.key.state = SDL_PRESSED;
   event.key.keysym.scancode = scancode;
+  event.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
   SDL_PushEvent(&event);
 }
 
@@ -140,8 +201,7 @@ int main(int argc, char** argv) {
   setenv("SDL_VIDEODRIVER", "x11", 1);
   unsetenv("WAYLAND_DISPLAY");
 
-  if (auto ms = external_start_up(x, data)) std::printf("start-up, program start to the title on screen: %.1f ms\n", *ms);
-  else std::printf("start-up, program start to the title on screen: not measured (no parkguide built?)\n");
+  if (!external_start_up(x, data)) std::printf("start-up, program start to the title on screen: not measured (no parkguide built?)\n");
 
   // The guide runs on this thread, where SDL's video lives; the figures
   // are taken from another, which only pushes events and reads clocks.
