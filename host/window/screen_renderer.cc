@@ -34,8 +34,6 @@ std::optional<std::pair<int, int>> cursor_lines(int start, int stop, int cell_he
 ScreenRenderer::ScreenRenderer(const Cp437Font& glyphs16, const Cp437Font& glyphs8)
     : glyphs16_(glyphs16), glyphs8_(glyphs8) {}
 
-void ScreenRenderer::invalidate() { mode_ = -1; }
-
 PixelRect ScreenRenderer::render(const ShownScreen& screen, BlinkPhase phase) {
   return screen.mode == 13 ? render_graphics(screen) : render_text(screen, phase);
 }

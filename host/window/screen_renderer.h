@@ -50,8 +50,6 @@ class ScreenRenderer {
   /// the picture that changed (all of it after a change of size or mode).
   PixelRect render(const ShownScreen& screen, BlinkPhase phase);
   const ScreenImage& image() const { return image_; }
-  /// Forgets what is drawn, so the next render draws everything.
-  void invalidate();
 
  private:
   /// How one cell looks; a cell is redrawn only when this changes.
