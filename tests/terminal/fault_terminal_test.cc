@@ -16,19 +16,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/programs.h"
 #include "tests/support/temp_folder.h"
 #include "tests/terminal/tmux_session.h"
+#include "tests/terminal/wrapped_guide.h"
 
 namespace kpg::testing {
 namespace {
 
 using Screen = TmuxSession::Screen;
-
-std::filesystem::path binary_dir() {
-  if (const char* from_environment = std::getenv("KPG_BINARY_DIR"); from_environment && *from_environment)
-    return from_environment;
-  return KPG_BINARY_DIR;
-}
 
 const std::filesystem::path kBundled = std::filesystem::path(KPG_SOURCE_DIR) / "data";
 
@@ -63,26 +59,12 @@ class FaultTerminal : public ::testing::Test {
   /// "tty=same" or "tty=changed" and "exit=<status>" once it has ended.
   /// `term` is TERM; `prefix` goes before the guide's command (setsid).
   void start(int columns, int rows, const std::string& term = "tmux-256color", const std::string& prefix = "") {
-    std::filesystem::path wrapper = folder_.path() / "wrapper.sh";
-    std::ofstream(wrapper) << "export LC_ALL=C.UTF-8 TERM=" << term << " SDL_AUDIODRIVER=dummy\n"
-                           << "before=$(stty -g)\n"
-                           << prefix << " sh -c 'echo $$ > \"$0\"; exec \"$1\" \"$2\"' "
-                           << shell_quote(pid_file().string()) << ' ' << shell_quote(guide_.string()) << ' '
-                           << shell_quote(data_.string()) << '\n'
-                           << "status=$?\n"
-                           << "if [ \"$before\" = \"$(stty -g)\" ]; then echo tty=same; else echo tty=changed; fi\n"
-                           << "echo \"exit=$status\"\n"
-                           << "exec sleep 600\n";
-    session_ = std::make_unique<TmuxSession>(columns, rows, "sh " + shell_quote(wrapper.string()));
+    session_ = start_wrapped_guide(folder_.path(), columns, rows,
+                                   "LC_ALL=C.UTF-8 TERM=" + term + " SDL_AUDIODRIVER=dummy", guide_, data_, prefix);
     ASSERT_TRUE(session_->started());
   }
 
-  std::filesystem::path pid_file() const { return folder_.path() / "guide.pid"; }
-  pid_t guide_pid() const {
-    long pid = 0;
-    std::ifstream(pid_file()) >> pid;
-    return static_cast<pid_t>(pid);
-  }
+  pid_t guide_pid() const { return wrapped_guide_pid(folder_.path()); }
   TmuxSession& session() { return *session_; }
 
   bool wait_for(std::string_view text) {
@@ -100,25 +82,8 @@ class FaultTerminal : public ::testing::Test {
     return true;
   }
 
-  struct Ending {
-    int status = -1;
-    std::string tty;
-  };
-  Ending wait_for_end() {
-    Ending ending;
-    session_->wait_for([&](const Screen& screen) {
-      // Keys typed at the end are echoed before the wrapper's lines.
-      for (const std::string& line : screen) {
-        if (std::size_t at = line.find("tty="); at != std::string::npos) ending.tty = line.substr(at + 4);
-        if (std::size_t at = line.find("exit="); at != std::string::npos) {
-          ending.status = std::atoi(line.c_str() + at + 5);
-          return true;
-        }
-      }
-      return false;
-    });
-    return ending;
-  }
+  using Ending = GuideEnding;
+  Ending wait_for_end() { return wait_for_wrapped_guide_end(*session_); }
   /// The report drops keys typed during its first moments: a key again and
   /// again until the guide has ended.
   Ending answer_report() {

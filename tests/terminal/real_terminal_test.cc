@@ -18,6 +18,7 @@
 #include "tests/support/programs.h"
 #include "tests/support/temp_folder.h"
 #include "tests/terminal/tmux_session.h"
+#include "tests/terminal/wrapped_guide.h"
 
 namespace kpg::testing {
 namespace {
@@ -55,26 +56,12 @@ class RealTerminal : public ::testing::Test {
   /// and prints "tty=same" or "tty=changed" and "exit=<status>" when the
   /// guide has ended. `environment` sets the locale and the terminal type.
   void start(int columns, int rows, const std::string& environment = "LC_ALL=C.UTF-8 TERM=tmux-256color") {
-    std::filesystem::path wrapper = folder_.path() / "wrapper.sh";
-    std::ofstream(wrapper) << "export " << environment << "\n"
-                           << "before=$(stty -g)\n"
-                           << "sh -c 'echo $$ > \"$0\"; exec \"$1\" \"$2\"' " << shell_quote(pid_file().string()) << ' '
-                           << shell_quote(guide_.string()) << ' '
-                           << shell_quote((std::filesystem::path(KPG_SOURCE_DIR) / "data").string()) << '\n'
-                           << "status=$?\n"
-                           << "if [ \"$before\" = \"$(stty -g)\" ]; then echo tty=same; else echo tty=changed; fi\n"
-                           << "echo \"exit=$status\"\n"
-                           << "exec sleep 600\n";
-    session_ = std::make_unique<TmuxSession>(columns, rows, "sh " + shell_quote(wrapper.string()));
+    session_ = start_wrapped_guide(folder_.path(), columns, rows, environment, guide_,
+                                   std::filesystem::path(KPG_SOURCE_DIR) / "data");
     ASSERT_TRUE(session_->started());
   }
 
-  std::filesystem::path pid_file() const { return folder_.path() / "guide.pid"; }
-  pid_t guide_pid() const {
-    long pid = 0;
-    std::ifstream(pid_file()) >> pid;
-    return static_cast<pid_t>(pid);
-  }
+  pid_t guide_pid() const { return wrapped_guide_pid(folder_.path()); }
 
   TmuxSession& session() { return *session_; }
 
@@ -98,25 +85,9 @@ class RealTerminal : public ::testing::Test {
     });
   }
 
-  /// Waits for the wrapper's report; the exit status, or -1.
-  struct Ending {
-    int status = -1;
-    std::string tty;
-  };
-  Ending wait_for_end() {
-    Ending ending;
-    session_->wait_for([&](const Screen& screen) {
-      for (const std::string& line : screen) {
-        if (line.rfind("tty=", 0) == 0) ending.tty = line.substr(4);
-        if (line.rfind("exit=", 0) == 0) {
-          ending.status = std::atoi(line.c_str() + 5);
-          return true;
-        }
-      }
-      return false;
-    });
-    return ending;
-  }
+  /// Waits for the wrapper's report.
+  using Ending = GuideEnding;
+  Ending wait_for_end() { return wait_for_wrapped_guide_end(*session_); }
 
   /// The park list needs the bundled park file.
   bool have_park_file() const { return std::filesystem::exists(std::filesystem::path(KPG_SOURCE_DIR) / "data" / "KSTVPARK.DAT"); }
