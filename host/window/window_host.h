@@ -29,6 +29,7 @@
 #include "host/window/destroyed_window_watch.h"
 #include "host/window/screen_renderer.h"
 #include "host/window/window_frame.h"
+#include "host/window/window_icon.h"
 
 namespace kpg {
 
@@ -96,6 +97,7 @@ class WindowHost : public Host {
   Cp437Font glyphs8_;
   SDL_Window* window_ = nullptr;
   std::unique_ptr<DestroyedWindowWatch> destroyed_watch_;
+  std::unique_ptr<WindowIcon> icon_;
   SDL_Surface* staging_ = nullptr;  ///< wraps frame_'s pixels for blitting
   ScreenRenderer renderer_;
   WindowFrame frame_;

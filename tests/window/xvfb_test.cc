@@ -13,6 +13,11 @@
 #include "host/window/window_frame.h"
 #include "host/window/window_host.h"
 #include "tests/window/xvfb_display.h"
+#include "tools/guide_icon.h"
+
+// Last: Xlib's macros (KeyPress, None) would clash with the guide's names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 namespace kpg {
 namespace {
@@ -136,6 +141,52 @@ TEST_F(XvfbTest, OnAFrenchLayoutTheKeyLabelledMOpensTheMap) {
   const auto keycode = xdotool({"key", "m"});
   ASSERT_TRUE(keycode);
   EXPECT_TRUE(screen_shows(shows_picture)) << "the map never appeared\n" << x_->log("parkguide.log");
+}
+
+// The icon a window gives the desktop, as the desktop reads it: width,
+// height, then 0xAARRGGBB pixels row after row; empty while there is none.
+std::vector<unsigned long> window_icon(const std::string& display, const std::string& window_id) {
+  Display* x = XOpenDisplay(display.c_str());
+  if (!x) return {};
+  std::vector<unsigned long> icon;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, left = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(x, std::stoul(window_id), XInternAtom(x, "_NET_WM_ICON", False), 0, 1 << 20, False,
+                         XA_CARDINAL, &type, &format, &count, &left, &data) == Success &&
+      data && format == 32) {
+    // Xlib hands 32-bit items over as longs.
+    const auto* items = reinterpret_cast<const unsigned long*>(data);
+    icon.assign(items, items + count);
+  }
+  if (data) XFree(data);
+  XCloseDisplay(x);
+  return icon;
+}
+
+// The window carries the launcher's icon, pixel for pixel.
+TEST_F(XvfbTest, TheWindowHasTheGuidesIcon) {
+  std::string window_id;
+  ASSERT_NO_FATAL_FAILURE(open_window(window_id));
+  std::vector<unsigned long> icon;
+  // Drawn on a thread of its own, it comes a moment after the window.
+  ASSERT_TRUE(eventually([&] { return !(icon = window_icon(x_->display(), window_id)).empty(); },
+                         std::chrono::seconds(30)))
+      << "the window has no icon\n" << x_->log("parkguide.log");
+  ASSERT_GE(icon.size(), 2u);
+  const int size = static_cast<int>(icon[0]);
+  ASSERT_EQ(icon[1], icon[0]) << "a square icon";
+  ASSERT_EQ(icon.size(), 2u + static_cast<std::size_t>(size * size));
+  const guide_icon::Image artwork = guide_icon::draw(size);
+  int differing = 0;
+  for (std::size_t i = 0; i < static_cast<std::size_t>(size * size); ++i) {
+    const std::uint8_t* p = &artwork.rgba[4 * i];
+    const unsigned long argb = static_cast<unsigned long>(p[3]) << 24 | static_cast<unsigned long>(p[0]) << 16 |
+                               static_cast<unsigned long>(p[1]) << 8 | p[2];
+    if ((icon[2 + i] & 0xFFFFFFFFul) != argb) ++differing;
+  }
+  EXPECT_EQ(differing, 0) << "of " << size * size << " pixels";
 }
 
 // Destroyed by another program (no window manager asks it to close first),
