@@ -112,7 +112,9 @@ std::string kitty_image(const IndexedImage& image, int columns, int rows) {
     rgb += static_cast<char>(colour.red), rgb += static_cast<char>(colour.green), rgb += static_cast<char>(colour.blue);
   }
   const std::string payload = base64(deflate(rgb));
-  // The protocol takes at most 4096 bytes of payload in one sequence.
+  // The protocol takes at most 4096 bytes of payload in one sequence. The
+  // image lies under the text (z=-1), so that text printed over the picture,
+  // the fatal report, can be read.
   constexpr std::size_t kChunk = 4096;
   std::string out;
   out.reserve(payload.size() + payload.size() / kChunk * 16 + 80);
@@ -121,7 +123,7 @@ std::string kitty_image(const IndexedImage& image, int columns, int rows) {
     out += "\x1b_G";
     if (at == 0) {
       out += "a=T,f=24,o=z,s=" + std::to_string(image.width) + ",v=" + std::to_string(image.height) +
-             ",c=" + std::to_string(columns) + ",r=" + std::to_string(rows) + ",C=1,q=2,";
+             ",c=" + std::to_string(columns) + ",r=" + std::to_string(rows) + ",C=1,q=2,z=-1,";
     }
     out += last ? "m=0;" : "m=1;";
     out.append(payload, at, kChunk);

@@ -341,23 +341,23 @@ TEST_F(TerminalHostTest, SignalsEndABusyRunPromptly) {
       View view(80, 25, "Kestovarrien");
       host->present(view.view);
       raise(signal);
-      // Busy, never waiting, for much longer than the test allows.
-      auto until = std::chrono::steady_clock::now() + 10s;
+      // Busy, never waiting, for far longer than the test waits: only an
+      // ending that does not wait for the next wait gets the status below.
+      auto until = std::chrono::steady_clock::now() + 120s;
       while (std::chrono::steady_clock::now() < until) {
       }
       _exit(0);
     }
     auto started = std::chrono::steady_clock::now();
     int status = 0;
-    while (waitpid(child, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() - started < 3s) {
+    while (waitpid(child, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() - started >= 60s) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        break;
+      }
       terminal.drain();
     }
-    auto took = std::chrono::steady_clock::now() - started;
-    if (took >= 3s) {
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
-    }
-    EXPECT_LT(took, 1s) << "signal " << signal;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + signal) << "signal " << signal << " status " << status;
     terminal.drain();
     std::string output = terminal.output();

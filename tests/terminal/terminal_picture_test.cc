@@ -517,7 +517,7 @@ TEST(TerminalPictureKitty, TheWholePictureOnceCompressedInChunksScaledByTheTermi
     EXPECT_LE(data.size(), 4096u);
     EXPECT_TRUE(keys.ends_with(i + 1 == chunks.size() ? "m=0" : "m=1")) << keys;
     if (i == 0) {
-      for (const char* key : {"a=T", "f=24", "o=z", "s=320", "v=200", "c=80", "r=30", "q=2", "C=1"})
+      for (const char* key : {"a=T", "f=24", "o=z", "s=320", "v=200", "c=80", "r=30", "q=2", "C=1", "z=-1"})
         EXPECT_NE(std::string::npos, ("," + keys + ",").find(std::string(",") + key + ",")) << key << " in " << keys;
     } else {
       EXPECT_EQ(std::string::npos, keys.find("a=")) << "a second image";
