@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "graphics/graphics_screen.h"
 #include "host/terminal/cp437.h"
 #include "host/terminal/terminal_picture.h"
 
@@ -220,7 +221,9 @@ void TerminalScreen::draw_text(bool full) {
 }
 
 void TerminalScreen::draw_picture(bool full) {
-  if (full || !picture_drawn_) {
+  // Kitty's image lies under the text, so text left from an earlier frame
+  // (the status line shown before the map) would stay on top of it.
+  if (full || !picture_drawn_ || !graphics_->only_printed_text()) {
     // A clean screen under the picture, and ncurses' idea of it.
     clearok(curscr, TRUE);
     werase(stdscr);
