@@ -95,6 +95,7 @@ WindowHost::WindowHost(Options options)
   }
   SDL_SetWindowMinimumSize(window_, 320, 240);
   destroyed_watch_ = std::make_unique<DestroyedWindowWatch>(window_);
+  full_screen_ = std::make_unique<FullScreen>(window_);
   // An event type of the guide's own, to wake the wait when the icon is drawn.
   const Uint32 icon_ready = SDL_RegisterEvents(1);
   if (icon_ready != static_cast<Uint32>(-1)) icon_ = std::make_unique<WindowIcon>(kIconSize, icon_ready);
@@ -173,11 +174,6 @@ void WindowHost::send(PixelRect changed, bool everything) {
 
 // --- Waiting ---------------------------------------------------------------
 
-void WindowHost::toggle_full_screen() {
-  const Uint32 flags = full_screen_ ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP;
-  if (SDL_SetWindowFullscreen(window_, flags) == 0) full_screen_ = !full_screen_;
-}
-
 std::optional<HostEvent> WindowHost::handle(const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT: return HostEvent{HostEvent::kQuit, {}, 0};
@@ -187,7 +183,7 @@ std::optional<HostEvent> WindowHost::handle(const SDL_Event& event) {
       return std::nullopt;
     case SDL_KEYDOWN: {
       if (is_full_screen_toggle(event.key.keysym)) {
-        if (!event.key.repeat) toggle_full_screen();
+        if (!event.key.repeat) full_screen_->toggle();
         return std::nullopt;
       }
       std::optional<KeyPress> press = key_press_for(event.key.keysym);

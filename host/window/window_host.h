@@ -27,6 +27,7 @@
 #include "host/window/blink.h"
 #include "host/window/blinking_screen.h"
 #include "host/window/destroyed_window_watch.h"
+#include "host/window/full_screen.h"
 #include "host/window/screen_renderer.h"
 #include "host/window/window_frame.h"
 #include "host/window/window_icon.h"
@@ -78,7 +79,7 @@ class WindowHost : public Host {
   const WindowFrame& frame() const { return frame_; }
   const ShownScreen& shown() const { return screen_.shown(); }
   SDL_Window* window() const { return window_; }
-  bool full_screen() const { return full_screen_; }
+  bool full_screen() const { return full_screen_->on(); }
   /// How many times the window's pixels were sent to the display (any thread may ask).
   std::uint64_t updates() const { return updates_.load(); }
 
@@ -89,7 +90,6 @@ class WindowHost : public Host {
   void send(PixelRect changed, bool everything);
   /// What an event means for the waiting caller; none to wait on.
   std::optional<HostEvent> handle(const SDL_Event& event);
-  void toggle_full_screen();
 
   std::chrono::steady_clock::time_point start_;
   std::unique_ptr<TonePlayer> tones_;
@@ -98,6 +98,7 @@ class WindowHost : public Host {
   SDL_Window* window_ = nullptr;
   std::unique_ptr<DestroyedWindowWatch> destroyed_watch_;
   std::unique_ptr<WindowIcon> icon_;
+  std::unique_ptr<FullScreen> full_screen_;
   SDL_Surface* staging_ = nullptr;  ///< wraps frame_'s pixels for blitting
   ScreenRenderer renderer_;
   WindowFrame frame_;
@@ -106,7 +107,6 @@ class WindowHost : public Host {
   /// Presses from one text event beyond the first, handed out before the
   /// next event is looked at.
   std::deque<KeyPress> typed_;
-  bool full_screen_ = false;
   std::atomic<std::uint64_t> updates_ = 0;  ///< read by benchmarks from other threads
 };
 

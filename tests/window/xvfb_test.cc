@@ -84,6 +84,31 @@ class XvfbTest : public ::testing::Test {
         std::chrono::seconds(60));
   }
 
+  /// Where the window is on the screen now.
+  WindowPlace place_of(const std::string& window_id) {
+    WindowPlace place;
+    auto geometry = xdotool({"getwindowgeometry", "--shell", window_id});
+    if (!geometry) return place;
+    std::istringstream lines(*geometry);
+    for (std::string line; std::getline(lines, line);) {
+      const auto at = line.find('=');
+      if (at == std::string::npos) continue;
+      const std::string name = line.substr(0, at);
+      const int value = std::atoi(line.c_str() + at + 1);
+      if (name == "X") place.x = value;
+      if (name == "Y") place.y = value;
+      if (name == "WIDTH") place.width = value;
+      if (name == "HEIGHT") place.height = value;
+    }
+    return place;
+  }
+
+  /// Waits until the window shows the title in row 2, laid out for the
+  /// window's size at that moment, with nothing lit beside the picture;
+  /// `place` is where the window was then.
+  void title_shown_in_place(const std::string& window_id, WindowPlace& place,
+                            const std::function<bool(const WindowPlace&)>& place_wanted = {});
+
   std::optional<fs::path> xdotool_;
   std::unique_ptr<XvfbDisplay> x_;
   std::unique_ptr<Child> program_;
@@ -237,28 +262,10 @@ TEST_F(XvfbTest, WithoutADisplayTheWindowFailsAtOnce) {
   fs::remove(log);
 }
 
-TEST_F(XvfbTest, TitleAppearsInItsRowAndAKeyReachesTheList) {
-  std::string window_id;
-  ASSERT_NO_FATAL_FAILURE(open_window(window_id));
-
-  WindowPlace place;
-  {
-    auto geometry = xdotool({"getwindowgeometry", "--shell", window_id});
-    ASSERT_TRUE(geometry);
-    std::istringstream lines(*geometry);
-    for (std::string line; std::getline(lines, line);) {
-      const auto at = line.find('=');
-      if (at == std::string::npos) continue;
-      const std::string name = line.substr(0, at);
-      const int value = std::atoi(line.c_str() + at + 1);
-      if (name == "X") place.x = value;
-      if (name == "Y") place.y = value;
-      if (name == "WIDTH") place.width = value;
-      if (name == "HEIGHT") place.height = value;
-    }
-    ASSERT_GT(place.width, 0);
-  }
-
+// What row 2 of the 25-row picture shows, column by column, in a window at
+// `place`: whether any pixel is lit; the window beyond the picture counts
+// as columns 0 and 81.
+std::vector<bool> row_two(const ScreenDump& dump, const WindowPlace& place) {
   // The 25-row picture (720 x 400) as this window scales it.
   ScreenImage picture;
   picture.resize(720, 400);
@@ -271,39 +278,76 @@ TEST_F(XvfbTest, TitleAppearsInItsRowAndAKeyReachesTheList) {
                       place.y + layout.rows_of_line((row - 1) * 16).first,
                       place.y + layout.rows_of_line(row * 16 - 1).second};
   };
-  const std::string title = "Kestovarrien Provincial Parks Guide";
-  // What row 2 shows, column by column: whether any pixel is lit; the
-  // window's border beyond the picture counts as columns 0 and 81.
-  auto row_two = [&](const ScreenDump& dump) {
-    std::vector<bool> lit(82, false);
-    const CellPixels first = cell(2, 1);
-    for (int y = first.top; y < first.bottom; ++y) {
-      for (int x = place.x; x < place.x + place.width; ++x) {
-        if (dump.rgb(x, y) == 0) continue;
-        int column = 0;
-        if (x >= cell(2, 80).right) column = 81;
-        else if (x >= first.left) column = 1 + (x - first.left) * 80 / (cell(2, 80).right - first.left);
-        lit[static_cast<std::size_t>(column)] = true;
-      }
+  std::vector<bool> lit(82, false);
+  const CellPixels first = cell(2, 1);
+  for (int y = std::max(first.top, 0); y < std::min(first.bottom, dump.height()); ++y) {
+    for (int x = std::max(place.x, 0); x < std::min(place.x + place.width, dump.width()); ++x) {
+      if (dump.rgb(x, y) == 0) continue;
+      int column = 0;
+      if (x >= cell(2, 80).right) column = 81;
+      else if (x >= first.left) column = 1 + (x - first.left) * 80 / (cell(2, 80).right - first.left);
+      lit[static_cast<std::size_t>(column)] = true;
     }
-    return lit;
-  };
+  }
+  return lit;
+}
+
+void XvfbTest::title_shown_in_place(const std::string& window_id, WindowPlace& place,
+                                    const std::function<bool(const WindowPlace&)>& place_wanted) {
+  const std::string title = "Kestovarrien Provincial Parks Guide";
   std::vector<bool> wanted(82, false);
   for (std::size_t i = 0; i < title.size(); ++i) wanted[22 + i] = title[i] != ' ';
-
   std::vector<bool> seen;
   const bool title_shown = eventually(
       [&] {
+        place = place_of(window_id);
+        if (place.width <= 0 || (place_wanted && !place_wanted(place))) return false;
         auto dump = x_->screen();
         if (!dump) return false;
-        seen = row_two(*dump);
+        seen = row_two(*dump, place);
         return seen == wanted;
       },
       std::chrono::seconds(30));
   std::string columns;
   for (std::size_t c = 0; c < seen.size(); ++c) columns += seen[c] ? '#' : '.';
-  ASSERT_TRUE(title_shown) << "lit columns of row 2 (border, 1..80, border): " << columns << "\n"
-                           << x_->log("parkguide.log");
+  ASSERT_TRUE(title_shown) << "window at " << place.x << "," << place.y << " " << place.width << "x"
+                           << place.height << "; lit columns of row 2 (border, 1..80, border): " << columns
+                           << "\n" << x_->log("parkguide.log");
+}
+
+// With no window manager (none runs on the test display) Alt+Enter makes
+// the window cover the display, the picture laid out for it whole, and
+// gives the window back as it was.
+TEST_F(XvfbTest, AltEnterWithoutAWindowManagerCoversTheDisplayWithThePictureWhole) {
+  std::string window_id;
+  ASSERT_NO_FATAL_FAILURE(open_window(window_id));
+  WindowPlace before;
+  ASSERT_NO_FATAL_FAILURE(title_shown_in_place(window_id, before));
+  const auto display = xdotool({"getdisplaygeometry"});
+  ASSERT_TRUE(display);
+  int display_width = 0, display_height = 0;
+  ASSERT_EQ(2, std::sscanf(display->c_str(), "%d %d", &display_width, &display_height));
+  ASSERT_LT(before.width, display_width) << "the test needs a window smaller than the display";
+
+  ASSERT_TRUE(xdotool({"windowfocus", "--sync", window_id}));
+  ASSERT_TRUE(xdotool({"key", "alt+Return"}));
+  WindowPlace full;
+  ASSERT_NO_FATAL_FAILURE(title_shown_in_place(window_id, full, [&](const WindowPlace& p) {
+    return p.x == 0 && p.y == 0 && p.width == display_width && p.height == display_height;
+  }));
+
+  ASSERT_TRUE(xdotool({"key", "alt+Return"}));
+  WindowPlace after;
+  ASSERT_NO_FATAL_FAILURE(title_shown_in_place(window_id, after, [&](const WindowPlace& p) {
+    return p.x == before.x && p.y == before.y && p.width == before.width && p.height == before.height;
+  }));
+}
+
+TEST_F(XvfbTest, TitleAppearsInItsRowAndAKeyReachesTheList) {
+  std::string window_id;
+  ASSERT_NO_FATAL_FAILURE(open_window(window_id));
+  WindowPlace place;
+  ASSERT_NO_FATAL_FAILURE(title_shown_in_place(window_id, place));
 
   // Any key but H leaves the title; the list draws its pointer in light blue.
   ASSERT_TRUE(xdotool({"windowfocus", "--sync", window_id}));
