@@ -72,6 +72,7 @@ void open_video() {
 
 WindowHost::WindowHost(Options options)
     : start_(std::chrono::steady_clock::now()),
+      clock_(std::move(options.clock)),
       glyphs16_(required_font(16)),
       glyphs8_(required_font(8)),
       renderer_(glyphs16_, glyphs8_) {
@@ -120,6 +121,7 @@ WindowHost::~WindowHost() {
 }
 
 Micros WindowHost::now() {
+  if (clock_) return clock_();
   return std::chrono::duration_cast<Micros>(std::chrono::steady_clock::now() - start_);
 }
 

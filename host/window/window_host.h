@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -46,6 +47,10 @@ class WindowHost : public Host {
     int height = 0;
     /// What sounds the tones; null: the sound device, or silence without one.
     std::unique_ptr<TonePlayer> tones;
+    /// The host's time; empty: the steady clock since the window opened.
+    /// A test's clock stands still between its steps, so a wait whose
+    /// deadline has come returns at once.
+    std::function<Micros()> clock;
   };
 
   /// Opens the window (SDL's video driver is SDL's choice, or the one
@@ -92,6 +97,7 @@ class WindowHost : public Host {
   std::optional<HostEvent> handle(const SDL_Event& event);
 
   std::chrono::steady_clock::time_point start_;
+  std::function<Micros()> clock_;
   std::unique_ptr<TonePlayer> tones_;
   Cp437Font glyphs16_;
   Cp437Font glyphs8_;

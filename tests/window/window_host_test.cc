@@ -241,24 +241,41 @@ TEST_F(WindowHostTest, DeadlinesEndTheWait) {
   EXPECT_GE(host->now(), deadline);
 }
 
+// On a clock of the test's own, which moves only when the test moves it: a
+// wait to the present moment returns at once, having drawn what the
+// moment's blinking phase asks for.
 TEST_F(WindowHostTest, WaitingRedrawsOnlyWhileSomethingBlinks) {
-  open(720, 540);
+  Micros clock{0};
+  host = offscreen_window(720, 540, tones, [&clock] { return clock; });
+  auto wait_until = [&](Micros at) {
+    clock = at;
+    while (host->wait_event(at).kind != HostEvent::kTimeout) {
+    }
+  };
+  wait_until(Micros(0));  // what the window itself brings first
   Console console(*host);
   console.set_text_size(80, 43);
   console.hide_cursor();
   console.print_text("Still");
   host->present(console.view());
   std::uint64_t before = host->updates();
-  host->wait_event(host->now() + Micros(600'000));
+  // Past several turns of the characters' phase: nothing blinks, nothing drawn.
+  for (Micros at = Micros(0); at <= Micros(1'000'000); at = next_blink_change(at, false)) wait_until(at);
   EXPECT_EQ(before, host->updates()) << "nothing blinks, nothing is drawn";
 
   console.set_color(31);
   console.print_text(" blinking");
   host->present(console.view());
+  // Each turn of the phase is one redraw; waits within a phase draw nothing.
+  const Micros first = next_blink_change(clock, false);
   before = host->updates();
-  // 600 ms hold at least two turns of the characters' 229 ms phases.
-  host->wait_event(host->now() + Micros(600'000));
-  EXPECT_GE(host->updates(), before + 2);
+  wait_until(first - Micros(1));
+  EXPECT_EQ(before, host->updates()) << "drawn before its phase turned";
+  wait_until(first);
+  EXPECT_EQ(before + 1, host->updates()) << "the phase turned at " << first.count() << " us";
+  const Micros second = next_blink_change(first, false);
+  wait_until(second);
+  EXPECT_EQ(before + 2, host->updates()) << "the phase turned at " << second.count() << " us";
 }
 
 TEST_F(WindowHostTest, BellIsThe400HzBeep) {

@@ -44,13 +44,15 @@ class RecordingTones : public TonePlayer {
 };
 
 /// A window host on SDL's offscreen driver, `width` x `height` pixels, its
-/// tones recorded in `tones`.
-inline std::unique_ptr<WindowHost> offscreen_window(int width, int height, std::vector<RecordingTones::Tone>& tones) {
+/// tones recorded in `tones`; on `clock` when given.
+inline std::unique_ptr<WindowHost> offscreen_window(int width, int height, std::vector<RecordingTones::Tone>& tones,
+                                                    std::function<Micros()> clock = {}) {
   ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
   WindowHost::Options options;
   options.width = width;
   options.height = height;
   options.tones = std::make_unique<RecordingTones>(tones);
+  options.clock = std::move(clock);
   return std::make_unique<WindowHost>(std::move(options));
 }
 
