@@ -97,19 +97,15 @@ TerminalDescription describe_terminal(const Terminfo& terminfo, const std::vecto
     if (description.cell_width == 0 || description.cell_height == 0) description.cell_width = description.cell_height = 0;
   }
   description.kitty_keyboard = answers.kitty_keyboard;
-  description.keypad_on = terminfo.keypad_on;
-  description.keypad_off = terminfo.keypad_off;
-  description.cursor_block = terminfo.cursor_block;
-  description.cursor_underline = terminfo.cursor_underline;
-  description.cursor_default = terminfo.cursor_default;
-  description.full_screen_off = terminfo.full_screen_off;
+  description.sequences = terminfo.sequences;
   // Entries of terminals that take the shape sequence often lack it
   // (xterm-kitty's); a terminal that tells its version is of the age that
   // takes it (xterm, kitty, foot, WezTerm, tmux).
-  if (description.cursor_block.empty() && !answers.version.empty()) {
-    description.cursor_block = "\x1b[1 q";
-    description.cursor_underline = "\x1b[3 q";
-    description.cursor_default = "\x1b[0 q";
+  TerminalSequences& sequences = description.sequences;
+  if (sequences.cursor_block.empty() && !answers.version.empty()) {
+    sequences.cursor_block = "\x1b[1 q";
+    sequences.cursor_underline = "\x1b[3 q";
+    sequences.cursor_default = "\x1b[0 q";
   }
   return description;
 }
@@ -123,7 +119,7 @@ std::string summary(const TerminalDescription& terminal) {
          std::to_string(terminal.cell_height) + " pixels, multiplexer " +
          kMultiplexer[static_cast<int>(terminal.multiplexer)] + ", kitty keys " +
          (terminal.kitty_keyboard ? "yes" : "no") + ", cursor shapes " +
-         (terminal.cursor_block.empty() ? "no" : "yes") + ", " + (terminal.answered ? "answered" : "silent") +
+         (terminal.sequences.cursor_block.empty() ? "no" : "yes") + ", " + (terminal.answered ? "answered" : "silent") +
          (terminal.version.empty() ? "" : " (" + terminal.version + ")");
 }
 

@@ -42,14 +42,9 @@ struct TerminalDescription {
   // ---- Keys and cursor ----
   /// The kitty keyboard protocol is offered.
   bool kitty_keyboard = false;
-  /// Sequences to write, empty where the terminal lacks them (terminfo's).
-  std::string keypad_on;
-  std::string keypad_off;
-  std::string cursor_block;
-  std::string cursor_underline;
-  std::string cursor_default;
-  /// What ends full-screen mode without ncurses (terminfo's).
-  std::string full_screen_off;
+  /// Terminfo's sequences, with the cursor shapes of a terminal that told
+  /// its version where the entry lacks them.
+  TerminalSequences sequences;
 
   // ---- For the debug log ----
   /// The terminal answered the device attributes query.

@@ -110,6 +110,9 @@ class TerminalHost final : public Host {
   /// keys typed meanwhile are kept for the key decoder.
   TerminalAnswers take_answers(Clock::time_point asked);
   void read_input();
+  /// One read of what the terminal sent, logged as `what`; empty when
+  /// nothing was there or the terminal closed (`input_closed_` is set).
+  std::string_view read_some(char* buffer, std::size_t size, std::string_view what);
   /// Queues the keys in `unread_`; with `complete`, a sequence cut short
   /// is ended there, else its start is kept for the bytes to come.
   void decode_unread(bool complete);
@@ -188,14 +191,9 @@ TerminalAnswers TerminalHost::take_answers(Clock::time_point asked) {
     if (ready.signals) signals_caught_ |= signals_.drain();
     if (!ready.input) continue;
     char buffer[1024];
-    ssize_t count = read(tty_.input(), buffer, sizeof buffer);
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) {
-      if (count == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) input_closed_ = true;
-      break;
-    }
-    log_.bytes("answers read", std::string_view(buffer, static_cast<std::size_t>(count)));
-    pending.append(buffer, static_cast<std::size_t>(count));
+    const std::string_view got = read_some(buffer, sizeof buffer, "answers read");
+    if (got.empty()) break;
+    pending += got;
     pending.erase(0, read_answers(pending, false, answers, other));
   }
   if (log_.on()) {
@@ -330,17 +328,26 @@ HostEvent TerminalHost::wait_event(std::optional<Micros> deadline) {
   }
 }
 
-void TerminalHost::read_input() {
-  char buffer[4096];
+std::string_view TerminalHost::read_some(char* buffer, std::size_t size, std::string_view what) {
   for (;;) {
-    ssize_t count = read(tty_.input(), buffer, sizeof buffer);
+    const ssize_t count = read(tty_.input(), buffer, size);
     if (count < 0 && errno == EINTR) continue;
     if (count <= 0) {
       if (count == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) input_closed_ = true;
-      return;
+      return {};
     }
-    log_.bytes("read", std::string_view(buffer, static_cast<std::size_t>(count)));
-    unread_.append(buffer, static_cast<std::size_t>(count));
+    const std::string_view got(buffer, static_cast<std::size_t>(count));
+    log_.bytes(what, got);
+    return got;
+  }
+}
+
+void TerminalHost::read_input() {
+  char buffer[4096];
+  for (;;) {
+    const std::string_view got = read_some(buffer, sizeof buffer, "read");
+    if (got.empty()) return;
+    unread_ += got;
     if (late_) take_late_answers();
     decode_unread(false);
     if (unread_.empty()) return;

@@ -72,7 +72,7 @@ void TerminalScreen::set_emergency() {
   // The modes first: kitty's keyboard flags belong to the full screen.
   emergency_modes_off = modes_on_ ? modes_off() : std::string();
   emergency_fd = modes_on_ ? tty_.output() : -1;
-  set_emergency_output(emergency_modes_off + terminal_.full_screen_off);
+  set_emergency_output(emergency_modes_off + terminal_.sequences.full_screen_off);
 }
 
 TerminalScreen::~TerminalScreen() {
@@ -263,7 +263,7 @@ void TerminalScreen::set_cursor(const DisplayView::Cursor& cursor, int rows) {
   // alone does not in tmux and screen); without a shape sequence a block
   // is the very-visible cursor on top of it.
   int mode = look == CursorLook::kHidden ? 0 : 1;
-  if (look == CursorLook::kBlock && terminal_.cursor_block.empty()) mode = 2;
+  if (look == CursorLook::kBlock && terminal_.sequences.cursor_block.empty()) mode = 2;
   if (mode != cursor_mode_) {
     if (mode == 2 && cursor_mode_ != 1) curs_set(1);
     curs_set(mode);
@@ -280,14 +280,14 @@ void TerminalScreen::update() {
   doupdate();
   // Now on the full screen (kitty keeps a keyboard mode for each screen).
   if (!modes_on_) {
-    std::string modes = terminal_.keypad_on;
+    std::string modes = terminal_.sequences.keypad_on;
     if (terminal_.kitty_keyboard) modes += kKittyKeysOn;
     tty_.write(modes);
     modes_on_ = true;
     set_emergency();
   }
   if (cursor_mode_ > 0 && wanted_look_ != sent_look_) {
-    const std::string& shape = wanted_look_ == CursorLook::kBlock ? terminal_.cursor_block : terminal_.cursor_underline;
+    const std::string& shape = wanted_look_ == CursorLook::kBlock ? terminal_.sequences.cursor_block : terminal_.sequences.cursor_underline;
     if (!shape.empty()) {
       tty_.write(shape);
       shape_sent_ = true;
@@ -300,8 +300,8 @@ void TerminalScreen::update() {
 std::string TerminalScreen::modes_off() const {
   std::string modes;
   if (terminal_.kitty_keyboard) modes += kKittyKeysOff;
-  modes += terminal_.keypad_off;
-  if (shape_sent_) modes += terminal_.cursor_default;
+  modes += terminal_.sequences.keypad_off;
+  if (shape_sent_) modes += terminal_.sequences.cursor_default;
   return modes;
 }
 

@@ -30,13 +30,13 @@ std::optional<Terminfo> read_terminfo(int output) {
   Terminfo entry;
   entry.colours = std::max(tigetnum("colors"), 0);
   entry.cursor_addressing = !string_capability("cup").empty();
-  entry.keypad_on = string_capability("smkx");
-  entry.keypad_off = string_capability("rmkx");
+  entry.sequences.keypad_on = string_capability("smkx");
+  entry.sequences.keypad_off = string_capability("rmkx");
   const std::string shape = string_capability("Ss");
-  entry.cursor_block = with_parameter(shape, 1);
-  entry.cursor_underline = with_parameter(shape, 3);
-  entry.cursor_default = with_parameter(shape, 0);
-  for (const char* name : {"sgr0", "cnorm", "rmcup"}) entry.full_screen_off += string_capability(name);
+  entry.sequences.cursor_block = with_parameter(shape, 1);
+  entry.sequences.cursor_underline = with_parameter(shape, 3);
+  entry.sequences.cursor_default = with_parameter(shape, 0);
+  for (const char* name : {"sgr0", "cnorm", "rmcup"}) entry.sequences.full_screen_off += string_capability(name);
   del_curterm(cur_term);
   return entry;
 }

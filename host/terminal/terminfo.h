@@ -6,14 +6,9 @@
 
 namespace kpg {
 
-/// The capabilities the terminal host uses beyond what ncurses does for it.
-/// Strings are ready to write; empty where the entry lacks them.
-struct Terminfo {
-  /// Colours ("colors"; 0 when none, 2^24 for direct colour).
-  int colours = 0;
-  /// Whether the entry can move the cursor ("cup"): a full-screen program
-  /// cannot run without it (TERM=dumb).
-  bool cursor_addressing = false;
+/// Sequences the terminal host writes itself, ready to write; empty where
+/// the entry lacks them.
+struct TerminalSequences {
   /// The keypad's application mode on and off ("smkx", "rmkx").
   std::string keypad_on;
   std::string keypad_off;
@@ -25,6 +20,16 @@ struct Terminfo {
   /// What ends full-screen mode as ncurses' endwin() does ("sgr0", "cnorm",
   /// "rmcup"), for an ending that cannot call ncurses.
   std::string full_screen_off;
+};
+
+/// The capabilities the terminal host uses beyond what ncurses does for it.
+struct Terminfo {
+  /// Colours ("colors"; 0 when none, 2^24 for direct colour).
+  int colours = 0;
+  /// Whether the entry can move the cursor ("cup"): a full-screen program
+  /// cannot run without it (TERM=dumb).
+  bool cursor_addressing = false;
+  TerminalSequences sequences;
 };
 
 /// The entry of the terminal type in TERM, read without writing anything to
