@@ -13,12 +13,20 @@ int ceil_div(long long numerator, long long denominator) {
 
 }  // namespace
 
-PixelRect shown_area(int image_width, int window_width, int window_height) {
-  if (image_width <= 0 || window_width <= 0 || window_height <= 0) return {};
+PixelRect shown_area(int image_width, int image_height, int window_width, int window_height) {
+  if (image_width <= 0 || image_height <= 0 || window_width <= 0 || window_height <= 0) return {};
   const long long multiple = std::min<long long>(window_width / image_width, window_height * 4LL / (3LL * image_width));
-  long long width = multiple * image_width;
-  if (multiple == 0) width = std::min<long long>(window_width, window_height * 4LL / 3);
-  const long long height = width * 3 / 4;
+  long long width = 0, height = 0;
+  if (multiple > 0 && window_height >= image_height) {
+    // The whole number of rows a line nearest to 3/4 of the width over the
+    // lines (halves round up), but no taller than the window.
+    const long long rows = (6LL * image_width * multiple + 4LL * image_height) / (8LL * image_height);
+    width = multiple * image_width;
+    height = std::clamp<long long>(rows, 1, window_height / image_height) * image_height;
+  } else {
+    width = std::min<long long>(window_width, window_height * 4LL / 3);
+    height = width * 3 / 4;
+  }
   return {static_cast<int>((window_width - width) / 2), static_cast<int>((window_height - height) / 2),
           static_cast<int>(width), static_cast<int>(height)};
 }
@@ -47,7 +55,7 @@ PixelRect WindowFrame::show_all(const ScreenImage& image) {
   std::fill(pixels_.begin(), pixels_.end(), 0u);
   image_width_ = image.width();
   image_height_ = image.height();
-  area_ = shown_area(image.width(), width_, height_);
+  area_ = shown_area(image.width(), image.height(), width_, height_);
   source_column_.resize(static_cast<std::size_t>(area_.width));
   for (int x = 0; x < area_.width; ++x)
     source_column_[static_cast<std::size_t>(x)] = static_cast<int>(1LL * x * image_width_ / area_.width);

@@ -1,12 +1,14 @@
 // The window's own pixels: the adapter's picture scaled as a monitor shows
-// it, in its 4:3 shape, centred on black.
+// it, as near its 4:3 shape as whole pixels allow, centred on black.
 //
-// The picture's width is scaled by a whole multiple (the largest whose 4:3
-// screen fits the window), so every dot of a glyph stays the same width;
-// its height is then stretched to three quarters of that width, as the
-// monitor stretched 350, 400 or 200 lines over the same tube, each scan
-// line taking the window rows nearest to it. A window too small for even
-// one multiple gets the largest 4:3 area that fits, scaled the same way.
+// Every dot of the picture takes the same whole number of window columns
+// (the largest multiple whose 4:3 screen fits the window), and every line
+// the same whole number of window rows: the one that brings the picture
+// nearest to 4:3, as far as the window's height allows. So a glyph's rows
+// are all equally tall, and the 350-, 400- and 200-line pictures come out
+// only about 4:3 (a monitor stretched each over the same tube). A window
+// too small for even one multiple gets the largest 4:3 area that fits,
+// where nothing whole would.
 #pragma once
 
 #include <cstdint>
@@ -16,9 +18,10 @@
 
 namespace kpg {
 
-/// Where a picture `image_width` dots wide appears in a window of the given
-/// size: 4:3, centred.
-PixelRect shown_area(int image_width, int window_width, int window_height);
+/// Where a picture of `image_width` x `image_height` dots appears in a
+/// window of the given size: whole window pixels a dot across and a line
+/// down, nearest to 4:3, centred.
+PixelRect shown_area(int image_width, int image_height, int window_width, int window_height);
 
 class WindowFrame {
  public:

@@ -5,26 +5,36 @@
 namespace kpg {
 namespace {
 
-TEST(ShownAreaTest, WholeMultiplesInFourThirdsCentred) {
+TEST(ShownAreaTest, WholePixelsADotAndALineNearestFourThirdsCentred) {
   struct Case {
-    int image_width, window_width, window_height;
+    int image_width, image_height, window_width, window_height;
     PixelRect area;
   };
   const Case cases[] = {
-      {720, 720, 540, {0, 0, 720, 540}},      // 25 rows at one multiple
-      {640, 720, 540, {40, 30, 640, 480}},    // 43 rows in the same window
-      {320, 720, 540, {40, 30, 640, 480}},    // the map, two multiples
-      {320, 640, 480, {0, 0, 640, 480}},
-      {720, 1920, 1080, {240, 0, 1440, 1080}},
-      {640, 1920, 1080, {320, 60, 1280, 960}},
-      {720, 1439, 1080, {359, 270, 720, 540}},  // one pixel short of two multiples
-      {720, 3000, 600, {1140, 30, 720, 540}},   // a wide window: the height decides
-      {720, 500, 400, {0, 12, 500, 375}},       // too small for one multiple: the largest 4:3 that fits
-      {640, 0, 480, {}},
+      // The default window: one multiple across; 1.35 and 1.37 rows a line round to 1, the map's 2.4 to 2.
+      {720, 400, 720, 540, {0, 70, 720, 400}},
+      {640, 350, 720, 540, {40, 95, 640, 350}},
+      {320, 200, 720, 540, {40, 70, 640, 400}},
+      {720, 400, 1280, 1024, {280, 312, 720, 400}},
+      {640, 350, 1280, 1024, {0, 162, 1280, 700}},  // 2.74 rounds to 3, but 1050 rows do not fit
+      {320, 200, 1280, 1024, {0, 12, 1280, 1000}},  // 4 across, 4.8 rounds to 5 down
+      {720, 400, 1920, 1080, {240, 140, 1440, 800}},  // 2.7 rounds to 3, but 1200 rows do not fit
+      {640, 350, 1920, 1080, {320, 15, 1280, 1050}},
+      {320, 200, 1920, 1080, {320, 40, 1280, 1000}},
+      {720, 400, 2560, 1440, {560, 120, 1440, 1200}},
+      {640, 350, 2560, 1440, {320, 20, 1920, 1400}},  // 3 across, 4.11 down
+      {320, 200, 2560, 1440, {320, 20, 1920, 1400}},  // 6 across, 7.2 down
+      {720, 400, 7200, 5600, {0, 0, 7200, 5600}},     // 10 across, 13.5 rounds up to 14
+      {720, 400, 1439, 1080, {359, 340, 720, 400}},   // one pixel short of two multiples
+      {720, 400, 3000, 600, {1140, 100, 720, 400}},   // a wide window: the height decides the multiple
+      {720, 400, 500, 400, {0, 12, 500, 375}},        // too small for one multiple: the largest 4:3 that fits
+      {100, 200, 100, 150, {0, 37, 100, 75}},         // fewer rows than lines: likewise
+      {640, 350, 0, 480, {}},
+      {640, 0, 720, 540, {}},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(c.area, shown_area(c.image_width, c.window_width, c.window_height))
-        << c.image_width << " dots in " << c.window_width << " x " << c.window_height;
+    EXPECT_EQ(c.area, shown_area(c.image_width, c.image_height, c.window_width, c.window_height))
+        << c.image_width << " x " << c.image_height << " in " << c.window_width << " x " << c.window_height;
 }
 
 // A picture whose every pixel tells where it came from.
@@ -36,39 +46,75 @@ ScreenImage numbered_image(int width, int height) {
   return image;
 }
 
-TEST(WindowFrameTest, EachWindowPixelShowsTheNearestPictureDot) {
-  // 640 x 350 in 720 x 540: area 640 x 480 at (40, 30); lines stretch by 480/350.
-  const ScreenImage image = numbered_image(640, 350);
-  WindowFrame frame;
-  frame.resize(720, 540);
-  frame.show_all(image);
-  for (int y = 0; y < 540; ++y) {
-    for (int x = 0; x < 720; ++x) {
-      const std::uint32_t got = frame.pixel(x, y);
-      const bool inside = x >= 40 && x < 680 && y >= 30 && y < 510;
-      if (!inside) {
-        ASSERT_EQ(0u, got) << "border at " << x << ", " << y;
-        continue;
+TEST(WindowFrameTest, EveryLineTakesTheSameRowsAndEveryDotTheSameColumns) {
+  struct Case {
+    int window_width, window_height;
+  };
+  const Case windows[] = {{720, 540}, {1280, 1024}, {1920, 1080}, {1439, 1080}, {1000, 700}};
+  const ScreenImage pictures[] = {numbered_image(720, 400), numbered_image(640, 350), numbered_image(320, 200)};
+  for (const Case& c : windows) {
+    for (const ScreenImage& image : pictures) {
+      SCOPED_TRACE(std::to_string(image.width()) + " x " + std::to_string(image.height()) + " in " +
+                   std::to_string(c.window_width) + " x " + std::to_string(c.window_height));
+      WindowFrame frame;
+      frame.resize(c.window_width, c.window_height);
+      frame.show_all(image);
+      const PixelRect area = frame.area();
+      ASSERT_EQ(area, shown_area(image.width(), image.height(), c.window_width, c.window_height));
+      const int across = area.width / image.width(), down = area.height / image.height();
+      ASSERT_GE(across, 1);
+      ASSERT_GE(down, 1);
+      ASSERT_EQ(across * image.width(), area.width);
+      ASSERT_EQ(down * image.height(), area.height);
+      EXPECT_EQ((c.window_width - area.width) / 2, area.x);
+      EXPECT_EQ((c.window_height - area.height) / 2, area.y);
+      for (int line = 0; line < image.height(); ++line)
+        ASSERT_EQ(std::make_pair(area.y + line * down, area.y + (line + 1) * down), frame.rows_of_line(line))
+            << "line " << line;
+      for (int dot = 0; dot < image.width(); ++dot)
+        ASSERT_EQ(std::make_pair(area.x + dot * across, area.x + (dot + 1) * across), frame.columns_of_dot(dot))
+            << "dot " << dot;
+      for (int y = 0; y < c.window_height; ++y) {
+        for (int x = 0; x < c.window_width; ++x) {
+          const bool inside = x >= area.x && x < area.x + area.width && y >= area.y && y < area.y + area.height;
+          const std::uint32_t wanted =
+              inside ? static_cast<std::uint32_t>((y - area.y) / down << 12 | (x - area.x) / across) : 0u;
+          ASSERT_EQ(wanted, frame.pixel(x, y)) << x << ", " << y;
+        }
       }
-      const int line = (y - 30) * 350 / 480;
-      ASSERT_EQ(static_cast<std::uint32_t>(line << 12 | (x - 40)), got) << x << ", " << y;
+    }
+  }
+}
+
+TEST(WindowFrameTest, TooSmallForOneMultipleEachPixelShowsTheNearestDot) {
+  // 720 x 400 in 500 x 400: area 500 x 375 at (0, 12).
+  WindowFrame frame;
+  frame.resize(500, 400);
+  frame.show_all(numbered_image(720, 400));
+  ASSERT_EQ((PixelRect{0, 12, 500, 375}), frame.area());
+  for (int y = 0; y < 400; ++y) {
+    for (int x = 0; x < 500; ++x) {
+      const bool inside = y >= 12 && y < 387;
+      const std::uint32_t wanted = inside ? static_cast<std::uint32_t>((y - 12) * 400 / 375 << 12 | x * 720 / 500) : 0u;
+      ASSERT_EQ(wanted, frame.pixel(x, y)) << x << ", " << y;
     }
   }
 }
 
 TEST(WindowFrameTest, ChangedPartRepaintsOnlyItsPixels) {
-  ScreenImage image = numbered_image(720, 400);
+  // 640 x 350 in 1920 x 1080: two columns a dot, three rows a line, at (320, 15).
+  ScreenImage image = numbered_image(640, 350);
   WindowFrame frame;
-  frame.resize(1440, 1080);
+  frame.resize(1920, 1080);
   frame.show_all(image);
-  // One 9 x 16 cell at row 2, column 22 changes.
-  for (int y = 16; y < 32; ++y)
-    for (int x = 189; x < 198; ++x) image.set(x, y, 0xFFFFFF);
-  const PixelRect out = frame.show(image, {189, 16, 9, 16});
-  // Columns double; lines stretch by 1080/400 = 2.7: line 16 starts at window row ceil(43.2).
-  EXPECT_EQ((PixelRect{378, 44, 18, 43}), out);
+  ASSERT_EQ((PixelRect{320, 15, 1280, 1050}), frame.area());
+  // One 8 x 8 cell at row 2, column 22 changes.
+  for (int y = 8; y < 16; ++y)
+    for (int x = 168; x < 176; ++x) image.set(x, y, 0xFFFFFF);
+  const PixelRect out = frame.show(image, {168, 8, 8, 8});
+  EXPECT_EQ((PixelRect{320 + 336, 15 + 24, 16, 24}), out);
   for (int y = 0; y < 1080; ++y) {
-    for (int x = 0; x < 1440; ++x) {
+    for (int x = 0; x < 1920; ++x) {
       const bool changed = x >= out.x && x < out.x + out.width && y >= out.y && y < out.y + out.height;
       if (changed) ASSERT_EQ(0xFFFFFFu, frame.pixel(x, y)) << x << ", " << y;
       else ASSERT_NE(0xFFFFFFu, frame.pixel(x, y)) << x << ", " << y;
@@ -80,9 +126,10 @@ TEST(WindowFrameTest, NewPictureSizeRepaintsTheWholeWindow) {
   WindowFrame frame;
   frame.resize(720, 540);
   frame.show_all(numbered_image(720, 400));
+  ASSERT_NE(0u, frame.pixel(10, 100));
   EXPECT_EQ((PixelRect{0, 0, 720, 540}), frame.show(numbered_image(640, 350), {0, 0, 8, 8}));
-  EXPECT_EQ(0u, frame.pixel(10, 10)) << "the wider picture's pixels are gone from the new border";
-  EXPECT_EQ((PixelRect{40, 30, 640, 480}), frame.area());
+  EXPECT_EQ(0u, frame.pixel(10, 100)) << "the wider picture's pixels are gone from the new border";
+  EXPECT_EQ((PixelRect{40, 95, 640, 350}), frame.area());
 }
 
 }  // namespace

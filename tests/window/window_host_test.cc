@@ -73,18 +73,18 @@ TEST_F(WindowHostTest, TitleShowsTheFontsGlyphsInItsCells) {
   for (const Case& c : cases)
     EXPECT_TRUE(shows_glyph(image, geometry, c.row, c.column, c.character, kGrey, kBlack));
 
-  // At one multiple the window repeats each dot once across and stretches
-  // the 400 lines over 540 rows.
+  // At one multiple the window shows each dot and each line once, centred
+  // between black bands.
   const WindowFrame& frame = host->frame();
-  ASSERT_EQ((PixelRect{0, 0, 720, 540}), frame.area());
+  ASSERT_EQ((PixelRect{0, 70, 720, 400}), frame.area());
   for (int y = 0; y < 540; ++y) {
-    const int line = y * 400 / 540;
+    const bool picture = y >= 70 && y < 470;
     for (int x = 21 * 9; x < 56 * 9; ++x)
-      ASSERT_EQ(image.pixel(x, line), frame.pixel(x, y)) << x << ", " << y;
+      ASSERT_EQ(picture ? image.pixel(x, y - 70) : 0u, frame.pixel(x, y)) << x << ", " << y;
   }
 }
 
-TEST_F(WindowHostTest, MapDotIsTwentyOnePixelsAtTwiceTheWidthAndTwelveFifthsTheHeight) {
+TEST_F(WindowHostTest, MapDotIsTwentyOnePixelsAtFourColumnsAndFiveRowsEach) {
   // The guide run to its map of park 1, stopped at the map's key wait.
   testing::Scenario scenario;
   std::vector<ParkRecord> parks = testing::numbered_parks(84);
@@ -98,9 +98,9 @@ TEST_F(WindowHostTest, MapDotIsTwentyOnePixelsAtTwiceTheWidthAndTwelveFifthsTheH
   ASSERT_EQ(13, view.mode);
   ASSERT_NE(nullptr, view.graphics);
 
-  open(640, 480);
+  open(1280, 1024);
   host->present(view);
-  ASSERT_EQ((PixelRect{0, 0, 640, 480}), host->frame().area());
+  ASSERT_EQ((PixelRect{0, 12, 1280, 1000}), host->frame().area());
   const GraphicsScreen& map = *view.graphics;
   for (int dy = 0; dy < 5; ++dy) {
     for (int dx = 0; dx < 5; ++dx) {
@@ -110,11 +110,10 @@ TEST_F(WindowHostTest, MapDotIsTwentyOnePixelsAtTwiceTheWidthAndTwelveFifthsTheH
       if (corner) {
         EXPECT_NE((Rgb8{255, 0, 0}), wanted) << "the bundled map has no red at the dot's corners";
       }
-      // Dot x covers window columns 2x and 2x + 1; line y the rows from
-      // ceil(2.4 y) up to ceil(2.4 (y + 1)).
-      const int top = (y * 12 + 4) / 5, bottom = ((y + 1) * 12 + 4) / 5;
-      for (int wy = top; wy < bottom; ++wy)
-        for (int wx = 2 * x; wx < 2 * x + 2; ++wx)
+      // Dot x covers window columns 4x to 4x + 3; line y the rows 12 + 5y
+      // to 12 + 5y + 4.
+      for (int wy = 12 + 5 * y; wy < 12 + 5 * y + 5; ++wy)
+        for (int wx = 4 * x; wx < 4 * x + 4; ++wx)
           EXPECT_EQ(pack_rgb(wanted), pack_rgb(host->frame().rgb(wx, wy)))
               << "map pixel (" << x << ", " << y << ") at window (" << wx << ", " << wy << ")";
     }
@@ -127,22 +126,26 @@ TEST_F(WindowHostTest, ResizedWindowShowsTheScreenAtTheNewMultiple) {
   console.set_text_size(80, 43);
   console.print_text("Resized");
   host->present(console.view());
-  ASSERT_EQ((PixelRect{40, 30, 640, 480}), host->frame().area());
+  ASSERT_EQ((PixelRect{40, 95, 640, 350}), host->frame().area());
 
   SDL_SetWindowSize(host->window(), 1400, 1000);
   host->wait_event(host->now());
   ASSERT_EQ(1400, host->frame().width());
   ASSERT_EQ(1000, host->frame().height());
-  EXPECT_EQ((PixelRect{60, 20, 1280, 960}), host->frame().area());
-  // The R of row 1, column 1 at two window pixels a dot, 960/350 rows a line.
+  // Two columns a dot; three rows a line would be nearer 4:3 but 1050 rows
+  // do not fit, so two.
+  EXPECT_EQ((PixelRect{60, 150, 1280, 700}), host->frame().area());
+  // The R of row 1, column 1, each of its dots two window pixels square.
   const Cp437Font& font = glyphs(8);
   for (int line = 0; line < 8; ++line)
     for (int dot = 0; dot < 8; ++dot) {
       const bool set = (font.row_bits('R', line) >> (7 - dot)) & 1;
-      const int y = 20 + (line * 960 + 349) / 350;  // the first window row of the line
-      EXPECT_EQ(set ? kGrey : kBlack, host->frame().rgb(60 + 2 * dot + 1, y)) << dot << ", " << line;
+      for (int y = 150 + 2 * line; y < 150 + 2 * line + 2; ++y)
+        for (int x = 60 + 2 * dot; x < 60 + 2 * dot + 2; ++x)
+          EXPECT_EQ(set ? kGrey : kBlack, host->frame().rgb(x, y)) << dot << ", " << line;
     }
-  EXPECT_EQ(kBlack, host->frame().rgb(59, 25)) << "the border stays black";
+  EXPECT_EQ(kBlack, host->frame().rgb(59, 155)) << "the border stays black";
+  EXPECT_EQ(kBlack, host->frame().rgb(65, 149)) << "the band above stays black";
 }
 
 TEST_F(WindowHostTest, TeletypeShowsPlainTextAtTheTopLeft) {
