@@ -46,16 +46,25 @@ var guidePage = (function () {
   let ended = false;
   const page = {shown: [], status: null};
 
-  // The picture's width is a whole multiple of the adapter's (the largest
-  // whose 4:3 screen fits), its height three quarters of that, centred;
-  // the browser scales it without smoothing.
+  // Each dot of the picture takes the same whole number of device pixels
+  // across (the largest multiple whose 4:3 screen fits) and each line the
+  // same whole number down, the one nearest 4:3 that the page's height
+  // allows, centred; the browser scales it without smoothing. A page too
+  // small for one multiple gets the largest 4:3 that fits.
   function layout() {
     if (!canvas.width) return;
     const ratio = window.devicePixelRatio || 1;
     const width = Math.floor(window.innerWidth * ratio), height = Math.floor(window.innerHeight * ratio);
     const multiple = Math.min(Math.floor(width / canvas.width), Math.floor((height * 4) / (3 * canvas.width)));
-    const shownWidth = multiple > 0 ? multiple * canvas.width : Math.min(width, Math.floor((height * 4) / 3));
-    const shownHeight = Math.floor((shownWidth * 3) / 4);
+    let shownWidth, shownHeight;
+    if (multiple > 0 && height >= canvas.height) {
+      const rows = Math.floor((6 * canvas.width * multiple + 4 * canvas.height) / (8 * canvas.height));
+      shownWidth = multiple * canvas.width;
+      shownHeight = Math.max(1, Math.min(rows, Math.floor(height / canvas.height))) * canvas.height;
+    } else {
+      shownWidth = Math.min(width, Math.floor((height * 4) / 3));
+      shownHeight = Math.floor((shownWidth * 3) / 4);
+    }
     canvas.style.width = shownWidth / ratio + 'px';
     canvas.style.height = shownHeight / ratio + 'px';
     canvas.style.left = Math.floor((width - shownWidth) / 2) / ratio + 'px';

@@ -169,7 +169,7 @@ describe('the guide in a web page', () => {
     return opened;
   }
 
-  test('the title is drawn with the console font, dot for dot, in a crisp 4:3 whole multiple', async () => {
+  test('the title is drawn with the console font, dot for dot, at whole pixels a dot and a line', async () => {
     const {page} = await openGuide();
     const text = await waitForText(page, 'Press H for help');
     const picture = await canvasPixels(page);
@@ -198,13 +198,14 @@ describe('the guide in a web page', () => {
       const style = getComputedStyle(document.getElementById('screen'));
       return {width: style.width, height: style.height, left: style.left, top: style.top, rendering: style.imageRendering};
     });
-    assert.deepEqual(shown, {width: '1440px', height: '1080px', left: '0px', top: '0px', rendering: 'pixelated'});
+    // Two pixels a dot; 2.7 rows a line would be nearest 4:3, but three do not fit.
+    assert.deepEqual(shown, {width: '1440px', height: '800px', left: '0px', top: '140px', rendering: 'pixelated'});
     await page.setViewportSize({width: 1000, height: 700});
     await page.waitForFunction(() => document.getElementById('screen').style.width === '720px');
     assert.deepEqual(await page.evaluate(() => {
       const style = document.getElementById('screen').style;
       return [style.width, style.height, style.left, style.top];
-    }), ['720px', '540px', '140px', '80px']);
+    }), ['720px', '400px', '140px', '150px']);
     await page.close();
   });
 
@@ -266,6 +267,11 @@ describe('the guide in a web page', () => {
     for (const [dx, dy] of [[0, 0], [-1, 0], [1, 0], [0, -1], [0, 1], [-2, 0], [2, 0]])
       assert.equal(pixel(map, cx + dx, cy + dy), 0xff0000, `dot at ${dx},${dy}`);
     assert.notEqual(pixel(map, cx + 5, cy), 0xff0000, 'the dot is small');
+    // Four pixels a dot across, five a line down (4.8 rounded).
+    assert.deepEqual(await page.evaluate(() => {
+      const style = document.getElementById('screen').style;
+      return [style.width, style.height, style.left, style.top];
+    }), ['1280px', '1000px', '80px', '40px']);
     await page.keyboard.press('x');
     await waitForText(page, '\u25BA' + list[0].name);
     assert.deepEqual(errors, []);
