@@ -1,19 +1,19 @@
 #include "graphics/cp437_font.h"
 
-#include "graphics/cp437.h"
-
 #include <algorithm>
-#include <array>
 #include <initializer_list>
-#include <span>
-#include <string_view>
+#include <string>
+#include <unordered_map>
 #include <utility>
+
+#include "graphics/cp437.h"
+#include "graphics/drawn_glyphs.h"
 
 namespace kpg {
 namespace {
 
-// Look-alikes that console fonts often carry in place of the PC's own
-// character (the pointers of 16 and 17 most of all).
+// Characters drawn like a code's own, which fonts often carry in its place
+// (the pointers of 16 and 17 most of all).
 struct Alternative {
   char32_t wanted;
   std::initializer_list<char32_t> instead;
@@ -25,15 +25,58 @@ const Alternative kAlternatives[] = {
     {0x03B5, {0x2208}},          {0x25A0, {0x25AA, 0x25AE}},  {0x25AC, {0x25AD, 0x2582}},
 };
 
-std::optional<int> glyph_with_alternatives(const PsfFont& font, char32_t wanted) {
-  if (auto glyph = font.glyph_for(wanted)) return glyph;
-  for (const Alternative& alternative : kAlternatives) {
-    if (alternative.wanted != wanted) continue;
-    for (char32_t instead : alternative.instead)
-      if (auto glyph = font.glyph_for(instead)) return glyph;
+bool is_blank(int code) { return code == 0 || code == 32 || code == 255; }
+
+// One font as the assembly sees it: the glyph of each code's own
+// character, and how many codes of the page share each bitmap (a font with
+// a small table shows the double box lines with the single ones' glyph,
+// and some carry one bitmap under several characters).
+class FontView {
+ public:
+  explicit FontView(const PsfFont& font) : font_(font) {
+    for (int code = 0; code < 256; ++code) {
+      if (is_blank(code)) continue;
+      if (!font.has_unicode_table()) {
+        if (code < font.glyph_count()) own_[code] = code;
+        continue;
+      }
+      own_[code] = font.glyph_for(cp437_to_unicode(static_cast<std::uint8_t>(code)));
+      if (own_[code]) ++codes_of_bitmap_[bitmap(*own_[code])];
+    }
   }
-  return std::nullopt;
-}
+
+  const PsfFont& font() const { return font_; }
+  // The code's own glyph, unless the font gives it to another code too.
+  std::optional<int> own(int code) const {
+    if (!own_[code] || !font_.has_unicode_table()) return own_[code];
+    return codes_of_bitmap_.at(bitmap(*own_[code])) == 1 ? own_[code] : std::nullopt;
+  }
+  // A look-alike's glyph, unless it is some code's own glyph already (a
+  // font that shows the pointer as its arrow).
+  std::optional<std::pair<int, char32_t>> look_alike(int code) const {
+    if (!font_.has_unicode_table()) return std::nullopt;
+    const char32_t wanted = cp437_to_unicode(static_cast<std::uint8_t>(code));
+    for (const Alternative& alternative : kAlternatives) {
+      if (alternative.wanted != wanted) continue;
+      for (char32_t instead : alternative.instead) {
+        const std::optional<int> glyph = font_.glyph_for(instead);
+        if (glyph && !codes_of_bitmap_.contains(bitmap(*glyph))) return std::pair{*glyph, instead};
+      }
+    }
+    return std::nullopt;
+  }
+
+ private:
+  std::string bitmap(int glyph) const {
+    std::string rows;
+    for (int y = 0; y < font_.height(); ++y) rows.push_back(static_cast<char>(font_.row(glyph, y)[0]));
+    return rows;
+  }
+
+  const PsfFont& font_;
+  std::array<std::optional<int>, 256> own_{};
+  std::unordered_map<std::string, int> codes_of_bitmap_;
+};
 
 }  // namespace
 
@@ -42,25 +85,68 @@ Cp437Font::Cp437Font(int height, std::vector<std::uint8_t> rows)
   rows_.resize(256 * static_cast<std::size_t>(height_));
 }
 
-std::optional<Cp437Font> Cp437Font::from_psf(const PsfFont& font) {
-  if (font.width() != kWidth) return std::nullopt;
-  const int height = font.height();
-  std::vector<std::uint8_t> rows(256 * static_cast<std::size_t>(height), 0);
-  const std::optional<int> replacement = font.glyph_for(0xFFFD);
-  for (int code = 0; code < 256; ++code) {
-    if (code == 0 || code == 32 || code == 255) continue;
-    std::optional<int> glyph;
-    if (font.has_unicode_table()) {
-      glyph = glyph_with_alternatives(font, cp437_to_unicode(static_cast<std::uint8_t>(code)));
-      if (!glyph) glyph = replacement;
-    } else if (code < font.glyph_count()) {
-      glyph = code;
-    }
-    if (!glyph) continue;
-    for (int y = 0; y < height; ++y)
-      rows[static_cast<std::size_t>(code * height + y)] = font.row(*glyph, y)[0];
+bool Cp437Font::all_exact() const {
+  for (int code = 0; code < 256; ++code)
+    if (!is_blank(code) && sources_[static_cast<std::size_t>(code)].origin != GlyphOrigin::exact) return false;
+  return true;
+}
+
+std::optional<Cp437Font> Cp437Font::assemble(std::span<const PsfFont> fonts) {
+  if (fonts.empty() || fonts.front().width() != kWidth) return std::nullopt;
+  const int height = fonts.front().height();
+  std::vector<FontView> views;
+  std::vector<int> index_of_view;
+  for (std::size_t i = 0; i < fonts.size(); ++i) {
+    if (fonts[i].width() != kWidth || fonts[i].height() != height) continue;
+    views.emplace_back(fonts[i]);
+    index_of_view.push_back(static_cast<int>(i));
   }
-  return Cp437Font(height, std::move(rows));
+
+  Cp437Font result(height, {});
+  auto copy_glyph = [&](int code, const PsfFont& font, int glyph) {
+    for (int y = 0; y < height; ++y)
+      result.rows_[static_cast<std::size_t>(code * height + y)] = font.row(glyph, y)[0];
+  };
+  for (int code = 0; code < 256; ++code) {
+    GlyphSource& source = result.sources_[static_cast<std::size_t>(code)];
+    const char32_t character = cp437_to_unicode(static_cast<std::uint8_t>(code));
+    if (is_blank(code)) {
+      source = {GlyphOrigin::blank, -1, character};
+      continue;
+    }
+    auto take = [&](GlyphOrigin origin, std::size_t view, int glyph, char32_t looked_up) {
+      copy_glyph(code, views[view].font(), glyph);
+      source = {origin, index_of_view[view], looked_up};
+    };
+    bool found = false;
+    for (std::size_t v = 0; v < views.size() && !found; ++v)
+      if (std::optional<int> glyph = views[v].own(code)) {
+        take(GlyphOrigin::exact, v, *glyph, character);
+        found = true;
+      }
+    for (std::size_t v = 0; v < views.size() && !found; ++v)
+      if (auto look_alike = views[v].look_alike(code)) {
+        take(GlyphOrigin::look_alike, v, look_alike->first, look_alike->second);
+        found = true;
+      }
+    if (found) continue;
+    if (const auto drawing = drawn_glyph(static_cast<std::uint8_t>(code))) {
+      // Each drawn row stands for height/8 rows of a taller cell.
+      for (int y = 0; y < height; ++y)
+        result.rows_[static_cast<std::size_t>(code * height + y)] =
+            (*drawing)[static_cast<std::size_t>(y * 8 / height)];
+      source = {GlyphOrigin::drawn, -1, character};
+      continue;
+    }
+    const std::optional<int> replacement = fonts.front().glyph_for(0xFFFD);
+    if (replacement && fonts.front().has_unicode_table()) {
+      copy_glyph(code, fonts.front(), *replacement);
+      source = {GlyphOrigin::replacement, 0, 0xFFFD};
+    } else {
+      source = {GlyphOrigin::missing, -1, character};
+    }
+  }
+  return result;
 }
 
 }  // namespace kpg

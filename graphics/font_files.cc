@@ -8,7 +8,10 @@
 #include <filesystem>
 #include <span>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "graphics/cp437.h"
 #include "graphics/cp437_font.h"
 #include "graphics/psf_font.h"
 
@@ -20,19 +23,43 @@ namespace {
 constexpr std::size_t kMaxFileBytes = 8u << 20;
 
 // Where the console font packages install their fonts, and the fonts of
-// each height in the order we prefer them: the VGA-style ones first, and of
-// those the ones with the most of the PC's symbols.
+// each height in the order we prefer them: the VGA-style ones, first the
+// one with the most of the PC's symbols and double box lines, then the
+// ones that add the accented Latin letters it lacks.
 constexpr std::array<std::string_view, 3> kFontFolders = {
     "/usr/share/consolefonts",
     "/usr/share/kbd/consolefonts",
     "/usr/lib/kbd/consolefonts",
 };
-constexpr std::array<std::string_view, 5> kEightLineFonts = {
-    "Uni2-VGA8.psf.gz", "Uni1-VGA8.psf.gz", "FullGreek-VGA8.psf.gz", "Lat2-VGA8.psf.gz", "Lat15-VGA8.psf.gz",
+struct FontFile {
+  std::string_view name;
+  // Codes of the page whose characters the file carries under some other
+  // glyph: they are not taken from it.
+  std::span<const std::uint8_t> not_taken;
 };
-constexpr std::array<std::string_view, 5> kSixteenLineFonts = {
-    "default8x16.psfu.gz", "default8x16.psf.gz", "Uni2-VGA16.psf.gz", "Uni1-VGA16.psf.gz", "Lat15-VGA16.psf.gz",
+// The 8-line VGA-style fonts show the Greek letters of the upper rows with
+// glyphs of other characters (alpha as the sharp s, capital gamma as a box
+// line, pi as identical-to); only the sharp s and mu are right.
+constexpr std::uint8_t kWrongGreek[] = {224, 226, 227, 228, 229, 231, 232, 233, 234, 235, 237, 238};
+constexpr FontFile kEightLineFonts[] = {
+    {"FullGreek-VGA8.psf.gz", kWrongGreek}, {"Uni2-VGA8.psf.gz", kWrongGreek}, {"Uni1-VGA8.psf.gz", kWrongGreek},
+    {"Lat2-VGA8.psf.gz", kWrongGreek},      {"Lat15-VGA8.psf.gz", kWrongGreek},
 };
+constexpr FontFile kSixteenLineFonts[] = {
+    {"FullGreek-VGA16.psf.gz", {}}, {"Uni2-VGA16.psf.gz", {}},  {"default8x16.psfu.gz", {}},
+    {"default8x16.psf.gz", {}},     {"Uni1-VGA16.psf.gz", {}},  {"Lat15-VGA16.psf.gz", {}},
+};
+
+// Whether a further font of the list could still give some code a glyph:
+// one that has only the replacement or nothing yet. The later fonts of a
+// list stand in for earlier ones a system lacks.
+bool wants_more(const Cp437Font& font) {
+  for (int code = 0; code < 256; ++code) {
+    const GlyphOrigin origin = font.source(static_cast<std::uint8_t>(code)).origin;
+    if (origin == GlyphOrigin::replacement || origin == GlyphOrigin::missing) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -68,19 +95,27 @@ std::optional<Cp437Font> Cp437Font::load_file(const std::filesystem::path& path)
 }
 
 std::optional<Cp437Font> Cp437Font::load(int height) {
-  std::span<const std::string_view> names;
-  if (height == 8) names = kEightLineFonts;
-  else if (height == 16) names = kSixteenLineFonts;
+  std::span<const FontFile> files;
+  if (height == 8) files = kEightLineFonts;
+  else if (height == 16) files = kSixteenLineFonts;
   else return std::nullopt;
-  for (std::string_view name : names) {
+  std::vector<PsfFont> fonts;
+  std::optional<Cp437Font> assembled;
+  for (const FontFile& file : files) {
     for (std::string_view folder : kFontFolders) {
       std::error_code error;
-      const std::filesystem::path path = std::filesystem::path(folder) / name;
+      const std::filesystem::path path = std::filesystem::path(folder) / file.name;
       if (!std::filesystem::is_regular_file(path, error)) continue;
-      if (auto font = load_file(path); font && font->height() == height) return font;
+      std::optional<PsfFont> font = PsfFont::read_file(path);
+      if (!font || font->width() != kWidth || font->height() != height) continue;
+      for (std::uint8_t code : file.not_taken) font->forget(cp437_to_unicode(code));
+      fonts.push_back(std::move(*font));
+      assembled = assemble(fonts);
+      if (!wants_more(*assembled)) return assembled;
+      break;
     }
   }
-  return std::nullopt;
+  return assembled;
 }
 
 }  // namespace kpg

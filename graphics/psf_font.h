@@ -34,6 +34,9 @@ class PsfFont {
   /// The glyph that shows `code_point` alone (sequences of several code
   /// points are not looked at); the first such glyph when several do.
   std::optional<int> glyph_for(char32_t code_point) const;
+  /// Takes `code_point` out of the Unicode table, for a font known to carry
+  /// some other character's glyph under it.
+  void forget(char32_t code_point) { unicode_.erase(code_point); }
   /// Whether pixel (x, y) of `glyph` is set; x 0..width-1 from the left,
   /// y 0..height-1 from the top.
   bool pixel(int glyph, int x, int y) const;

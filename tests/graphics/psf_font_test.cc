@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstdlib>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "graphics/cp437.h"
 #include "graphics/cp437_font.h"
+#include "graphics/drawn_glyphs.h"
 #include "graphics/psf_font.h"
 #include "tests/support/temp_folder.h"
 
@@ -37,6 +43,7 @@ std::uint8_t glyph_row(int glyph) { return static_cast<std::uint8_t>(0x11 * (gly
 struct GlyphEntry {
   std::vector<char32_t> code_points;
   std::vector<std::vector<char32_t>> sequences;
+  std::uint8_t row = 0;  // every row of the glyph; 0: glyph_row of its place
 };
 
 // A version 2 font 8 pixels wide and `height` rows high, one glyph per
@@ -51,7 +58,8 @@ Bytes psf2(const std::vector<GlyphEntry>& glyphs, std::uint32_t height = 8) {
   put32(out, height);
   put32(out, 8);                     // width
   for (std::size_t g = 0; g < glyphs.size(); ++g)
-    for (std::uint32_t y = 0; y < height; ++y) out.push_back(glyph_row(static_cast<int>(g)));
+    for (std::uint32_t y = 0; y < height; ++y)
+      out.push_back(glyphs[g].row != 0 ? glyphs[g].row : glyph_row(static_cast<int>(g)));
   for (const GlyphEntry& entry : glyphs) {
     for (char32_t c : entry.code_points) put_utf8(out, c);
     for (const auto& sequence : entry.sequences) {
@@ -214,7 +222,7 @@ TEST(Cp437FontTest, CodesFindTheirGlyphsThroughUnicode) {
       {1, 3},     // the smiling face
       {16, 2},    // the PC's pointer is missing; the look-alike stands in
       {'B', 0},   // missing: the replacement
-      {0xE0, 0},  // alpha is missing too (the capital is not the small one)
+      {0x80, 0},  // missing too
       {0, std::nullopt},
       {32, std::nullopt},   // blank although the font's space is not
       {255, std::nullopt},
@@ -230,22 +238,124 @@ TEST(Cp437FontTest, MissingGlyphIsBlankWithoutAReplacement) {
   EXPECT_EQ(glyph_shown(*font, 'A'), 0);  // 'A' is the first glyph now
 }
 
-TEST(Cp437FontTest, SystemFonts) {
+TEST(Cp437FontTest, EachCodeTakesTheFirstFontThatDrawsItsOwnCharacter) {
+  // The first font is small: one glyph stands for the single and the double
+  // vertical line, its right-pointing triangle is its arrow's bitmap, and
+  // alpha has a slot of its own that holds the sharp s's bitmap.
+  const std::vector<GlyphEntry> small = {
+      {{0xFFFD}, {}, 0x01},
+      {{'A'}, {}, 0x02},
+      {{0x2502, 0x2551}, {}, 0x03},  // single and double vertical line
+      {{0x2192}, {}, 0x04},          // right arrow
+      {{0x25B6}, {}, 0x04},          // a triangle drawn as the arrow
+      {{0x00DF}, {}, 0x05},          // sharp s
+      {{0x03B1}, {}, 0x05},          // alpha, drawn as the sharp s
+  };
+  const std::vector<GlyphEntry> full = {
+      {{'A'}, {}, 0x12}, {{0x2502}, {}, 0x13}, {{0x2551}, {}, 0x14}, {{0x25B6}, {}, 0x16}, {{0x03B1}, {}, 0x17},
+  };
+  const std::vector<PsfFont> fonts = {*PsfFont::parse(psf2(small)), *PsfFont::parse(psf2(full))};
+  const auto font = Cp437Font::assemble(fonts);
+  ASSERT_TRUE(font);
+  struct Case {
+    int code;
+    std::uint8_t row;
+    GlyphOrigin origin;
+    int from;
+  } cases[] = {
+      {'A', 0x02, GlyphOrigin::exact, 0},         // the first font that has it
+      {0xB3, 0x13, GlyphOrigin::exact, 1},        // shared with the double line: not from the first
+      {0xBA, 0x14, GlyphOrigin::exact, 1},
+      {0x1A, 0x04, GlyphOrigin::exact, 0},        // the arrow is the arrow's own
+      {0x10, 0x16, GlyphOrigin::look_alike, 1},   // the pointer: a triangle, not the arrow
+      {0xE1, 0x01, GlyphOrigin::replacement, 0},  // its bitmap is alpha's too: neither is trusted
+      {0xE0, 0x17, GlyphOrigin::exact, 1},        // alpha, not the sharp s's bitmap
+      {'B', 0x01, GlyphOrigin::replacement, 0},   // nobody has it
+      {0x20, 0x00, GlyphOrigin::blank, -1},
+  };
+  for (const Case& c : cases) {
+    const auto code = static_cast<std::uint8_t>(c.code);
+    EXPECT_EQ(font->row_bits(code, 3), c.row) << c.code;
+    EXPECT_EQ(font->source(code).origin, c.origin) << c.code;
+    EXPECT_EQ(font->source(code).font, c.from) << c.code;
+  }
+  // No font has the peseta sign: it is drawn, and no better glyph exists.
+  EXPECT_EQ(font->source(0x9E).origin, GlyphOrigin::drawn);
+  EXPECT_NE(font->row_bits(0x9E, 0) | font->row_bits(0x9E, 2), 0);
+  EXPECT_FALSE(font->all_exact());
+}
+
+TEST(Cp437FontTest, DrawnGlyphsFillATallerCell) {
+  const auto font = Cp437Font::assemble(std::vector<PsfFont>{*PsfFont::parse(psf2({{{'A'}, {}}}, 16))});
+  ASSERT_TRUE(font);
+  const auto drawing = drawn_glyph(0xF0);  // identical-to
+  ASSERT_TRUE(drawing);
+  for (int y = 0; y < 16; ++y) EXPECT_EQ(font->row_bits(0xF0, y), (*drawing)[static_cast<std::size_t>(y / 2)]) << y;
+}
+
+// How many separate runs of ink a glyph row has.
+int ink_runs(std::uint8_t row) {
+  int runs = 0;
+  for (int x = 0; x < 8; ++x)
+    if ((row & (0x80 >> x)) && (x == 0 || !(row & (0x80 >> (x - 1))))) ++runs;
+  return runs;
+}
+
+// The fonts the system installs, as the window and the page draw with them:
+// every code shows its own character's glyph and no two codes look alike.
+TEST(Cp437FontTest, SystemFontsShowEveryCodeAsItsOwnCharacter) {
   EXPECT_FALSE(Cp437Font::load(12)) << "only 8 and 16 lines are looked for";
   for (int height : {8, 16}) {
     const auto font = Cp437Font::load(height);
-    if (!font) {
-      std::cout << "no " << height << "-line console font installed\n";
-      continue;
+    if (!font) GTEST_SKIP() << "no " << height << "-line console font installed";
+    ASSERT_EQ(font->height(), height);
+    std::map<std::string, int> code_of_glyph;  // the rows as bytes
+    for (int code = 0; code < 256; ++code) {
+      const auto c = static_cast<std::uint8_t>(code);
+      const GlyphSource& source = font->source(c);
+      std::string rows;
+      for (int y = 0; y < height; ++y) rows.push_back(static_cast<char>(font->row_bits(c, y)));
+      const bool blank = std::all_of(rows.begin(), rows.end(), [](char row) { return row == 0; });
+      if (code == 0 || code == 32 || code == 255) {
+        EXPECT_TRUE(blank && source.origin == GlyphOrigin::blank) << code;
+        continue;
+      }
+      EXPECT_FALSE(blank) << height << "-line font, code " << code;
+      switch (source.origin) {
+        case GlyphOrigin::exact:
+          EXPECT_EQ(source.character, cp437_to_unicode(c)) << code;
+          break;
+        case GlyphOrigin::look_alike:
+          EXPECT_TRUE(code == 16 || code == 17) << "code " << code << " shows U+" << std::hex
+                                                << static_cast<unsigned>(source.character);
+          break;
+        case GlyphOrigin::drawn:
+          EXPECT_EQ(height, 8) << "the 16-line fonts have code " << code;
+          break;
+        default:
+          ADD_FAILURE() << height << "-line font has no glyph for code " << code;
+      }
+      const auto [other, added] = code_of_glyph.emplace(rows, code);
+      EXPECT_TRUE(added) << height << "-line font: codes " << other->second << " and " << code << " look alike";
     }
-    EXPECT_EQ(font->height(), height);
-    for (int code : {0, 32, 255})
-      for (int y = 0; y < height; ++y) EXPECT_EQ(font->row_bits(static_cast<std::uint8_t>(code), y), 0) << code;
-    for (int code : {int{'A'}, int{'z'}, int{'0'}, 1, 16, 176, 219}) {
-      int lit = 0;
-      for (int y = 0; y < height; ++y) lit += font->row_bits(static_cast<std::uint8_t>(code), y) != 0;
-      EXPECT_GT(lit, 0) << height << "-line font, code " << code;
+    // The pointer is a triangle pointing right: one run of ink a row from
+    // the left edge of the ink, widest in the middle; not the arrow.
+    int widest = 0, widest_row = -1, first = height, last = -1, left = 8;
+    for (int y = 0; y < height; ++y) {
+      const std::uint8_t row = font->row_bits(16, y);
+      if (row == 0) continue;
+      EXPECT_EQ(ink_runs(row), 1) << height << "-line pointer, row " << y;
+      first = std::min(first, y);
+      last = y;
+      left = std::min(left, std::countl_zero(row));
+      if (std::popcount(row) > widest) widest = std::popcount(row), widest_row = y;
     }
+    for (int y = first; y <= last; ++y) EXPECT_EQ(std::countl_zero(font->row_bits(16, y)), left) << y;
+    EXPECT_GE(widest, 5);
+    EXPECT_LE(std::abs(2 * widest_row - (first + last)), 2) << "widest row " << widest_row;
+    // The double vertical line has two strokes where the single has one.
+    EXPECT_EQ(ink_runs(font->row_bits(0xBA, height / 2)), 2);
+    EXPECT_EQ(ink_runs(font->row_bits(0xB3, height / 2)), 1);
   }
 }
 
