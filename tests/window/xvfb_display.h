@@ -221,7 +221,8 @@ class ScreenDump {
   std::size_t pixels_at_ = 0;
 };
 
-/// Xvfb on a display of its own, 1280 x 1024 in 24-bit colour.
+/// Xvfb on a display of its own, 1280 x 1024 in 24-bit colour, keeping
+/// what its clients set (a keyboard layout) for as long as it runs.
 class XvfbDisplay {
  public:
   /// Starts the server; `started()` tells whether it came up. Needs Xvfb
@@ -269,7 +270,11 @@ class XvfbDisplay {
     if (::pipe(fds) != 0) return;
     server_ = std::make_unique<Child>(
         std::vector<std::string>{xvfb.string(), "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24",
-                                 "-fbdir", folder_.string(), "-nolisten", "tcp"},
+                                 "-fbdir", folder_.string(), "-nolisten", "tcp",
+                                 // An X server resets when its last client leaves, and its
+                                 // keymap with it: a layout that setxkbmap set before the
+                                 // guide connects would be gone.
+                                 "-noreset"},
         std::map<std::string, std::string>{}, folder_ / "xvfb.log", fds[1]);
     ::close(fds[1]);
     // The server writes its display number once it accepts clients, and

@@ -18,6 +18,7 @@
 // Last: Xlib's macros (KeyPress, None) would clash with the guide's names.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 namespace kpg {
 namespace {
@@ -135,37 +136,73 @@ bool shows_picture(const testing::ScreenDump& dump) {
   return false;
 }
 
-// With a French layout the key labelled M (where the US board has its
-// semicolon) opens the map from a park's page, as the letter it types says.
-TEST_F(XvfbTest, OnAFrenchLayoutTheKeyLabelledMOpensTheMap) {
+// The key that types `keysym` on the display's layout now; 0 for none.
+unsigned key_typing(const std::string& display, unsigned long keysym) {
+  Display* x = XOpenDisplay(display.c_str());
+  if (!x) return 0;
+  const unsigned code = XKeysymToKeycode(x, keysym);
+  XCloseDisplay(x);
+  return code;
+}
+
+// What key `code` types without Shift on the display's layout now.
+unsigned long typed_by(const std::string& display, unsigned code) {
+  Display* x = XOpenDisplay(display.c_str());
+  if (!x) return NoSymbol;
+  int per_key = 0;
+  KeySym* symbols = XGetKeyboardMapping(x, static_cast<KeyCode>(code), 1, &per_key);
+  const unsigned long typed = symbols && per_key > 0 ? symbols[0] : NoSymbol;
+  if (symbols) XFree(symbols);
+  XCloseDisplay(x);
+  return typed;
+}
+
+// On a French (AZERTY) layout set before the guide starts, the key
+// labelled M (where the US board has its semicolon) opens the map from a
+// park's page, as the letter it types says; and a layout changed while the
+// guide runs counts from the next key. Keys go by their code, so that the
+// layout decides what they type.
+TEST_F(XvfbTest, TheKeyLabelledMOpensTheMapOnTheLayoutInForce) {
   ASSERT_TRUE(x_->started()) << x_->log("xvfb.log");
   const auto setxkbmap = testing::find_program("setxkbmap");
-  const auto xkbcomp = testing::find_program("xkbcomp");
-  if (!setxkbmap || !xkbcomp) GTEST_SKIP() << "needs setxkbmap and xkbcomp";
-  if (!testing::output_of({setxkbmap->string(), "-display", x_->display(), "fr"}, x_->display()))
-    GTEST_SKIP() << "setxkbmap failed";
-  // Some servers answer the request and keep their layout; without the
-  // French one in force the test would prove nothing.
-  const auto keymap = testing::output_of({xkbcomp->string(), "-w0", x_->display(), "-"}, x_->display());
-  ASSERT_TRUE(keymap);
-  std::string semicolon_key = keymap->substr(std::min(keymap->find("key <AC10>"), keymap->size()));
-  semicolon_key = semicolon_key.substr(0, semicolon_key.find("};"));
-  std::erase(semicolon_key, ' ');
-  if (semicolon_key.find("[m,M]") == std::string::npos)
-    GTEST_SKIP() << "this X server kept its layout after setxkbmap";
+  if (!setxkbmap) GTEST_SKIP() << "needs setxkbmap";
+  // The server starts with the US layout: its places name the keys.
+  const unsigned semicolon_place = key_typing(x_->display(), XK_semicolon);
+  const unsigned m_place = key_typing(x_->display(), XK_m);
+  ASSERT_NE(0u, semicolon_place);
+  ASSERT_NE(0u, m_place);
+  auto set_layout = [&](const char* layout) {
+    return testing::output_of({setxkbmap->string(), "-display", x_->display(), layout}, x_->display()).has_value();
+  };
+  ASSERT_TRUE(set_layout("fr"));
+  ASSERT_EQ(XK_m, typed_by(x_->display(), semicolon_place)) << "the French layout is not in force";
+
   std::string window_id;
   ASSERT_NO_FATAL_FAILURE(open_window(window_id));
   ASSERT_TRUE(xdotool({"windowfocus", "--sync", window_id}));
-  ASSERT_TRUE(xdotool({"key", "space"}));
-  ASSERT_TRUE(screen_shows([](const testing::ScreenDump& d) { return shows_colour(d, 0x5555FF); }))
-      << "the list never appeared\n" << x_->log("parkguide.log");
-  ASSERT_TRUE(xdotool({"key", "Return"}));
-  ASSERT_TRUE(screen_shows([](const testing::ScreenDump& d) { return !shows_colour(d, 0x5555FF); }))
-      << "the park's page never appeared\n" << x_->log("parkguide.log");
-  // xdotool presses the key that types "m" on the layout now in force.
-  const auto keycode = xdotool({"key", "m"});
-  ASSERT_TRUE(keycode);
-  EXPECT_TRUE(screen_shows(shows_picture)) << "the map never appeared\n" << x_->log("parkguide.log");
+  auto press = [&](const std::string& key) { return xdotool({"key", key}).has_value(); };
+  auto list_shown = [](const testing::ScreenDump& d) { return shows_colour(d, 0x5555FF); };
+  auto open_details = [&] {
+    ASSERT_TRUE(press("Return"));
+    ASSERT_TRUE(screen_shows([&](const testing::ScreenDump& d) { return !list_shown(d); }))
+        << "the park's page never appeared\n" << x_->log("parkguide.log");
+  };
+  ASSERT_TRUE(press("space"));
+  ASSERT_TRUE(screen_shows(list_shown)) << "the list never appeared\n" << x_->log("parkguide.log");
+  ASSERT_NO_FATAL_FAILURE(open_details());
+  ASSERT_TRUE(press(std::to_string(semicolon_place)));
+  ASSERT_TRUE(screen_shows(shows_picture)) << "the map never appeared on the French layout\n"
+                                           << x_->log("parkguide.log");
+
+  // Any key leaves the map for the list; there the layout becomes US.
+  ASSERT_TRUE(press("space"));
+  ASSERT_TRUE(screen_shows(list_shown)) << "the list never came back\n" << x_->log("parkguide.log");
+  ASSERT_TRUE(set_layout("us"));
+  ASSERT_EQ(XK_m, typed_by(x_->display(), m_place)) << "the US layout is not in force";
+  ASSERT_NO_FATAL_FAILURE(open_details());
+  ASSERT_TRUE(press(std::to_string(m_place)));
+  EXPECT_TRUE(screen_shows(shows_picture)) << "the map never appeared after the change to US\n"
+                                           << x_->log("parkguide.log");
 }
 
 // The icon a window gives the desktop, as the desktop reads it: width,
