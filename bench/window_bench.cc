@@ -3,10 +3,12 @@
 //   window_bench [DATA]
 //
 // - start-up: from starting the guide's program (parkguide --window) to its
-//   title's first pixels on the X screen; and, in this process, from
-//   opening the window host to the end of its first present;
+//   title's first pixels on the X screen, nine times (median, fastest,
+//   slowest); and, in this process, from opening the window host to the
+//   end of its first present;
 // - that program's resident memory at the title and after the map (keys
-//   sent with xdotool, when it is there);
+//   sent with xdotool, when it is there), each with where it goes
+//   (bench/resident_memory.h);
 // - the CPU time (user and system, all threads) the guide uses while it
 //   waits 10 s for a key, on the title (the cursor blinks) and in the park
 //   list (nothing blinks), with the number of redraws sent to the display;
@@ -34,6 +36,8 @@
 #include <vector>
 
 #include "app/guide.h"
+#include "bench/resident_memory.h"
+#include "bench/screen_watch.h"
 #include "console/console.h"
 #include "host/window/window_host.h"
 #include "tests/window/xvfb_display.h"
@@ -87,48 +91,78 @@ bool screen_until(const kpg::testing::XvfbDisplay& x, Wanted wanted) {
   return false;
 }
 
-// The guide's resident memory at the title and, with xdotool on the PATH,
-// after the map has been shown (a space, Enter on the first park, M).
-void external_memory(const kpg::testing::XvfbDisplay& x, const kpg::testing::Child& program) {
-  if (auto mb = resident_mb(program.pid())) std::printf("resident memory at the title: %.1f MB\n", *mb);
-  const auto xdotool = kpg::testing::find_program("xdotool");
-  if (!xdotool) return;
-  auto key = [&](const char* name) { kpg::testing::output_of({xdotool->string(), "key", name}, x.display()); };
-  key("space");
-  if (!screen_until(x, [](const auto& s) { return shows_colour(s, 0x5555FF); })) return;
-  key("Return");
-  if (!screen_until(x, [](const auto& s) { return !shows_colour(s, 0x5555FF); })) return;
-  key("m");
-  if (!screen_until(x, shows_picture)) return;
-  if (auto mb = resident_mb(program.pid())) std::printf("resident memory after the map: %.1f MB\n", *mb);
+// The resident memory of `program` and where it goes.
+std::string memory_report(const char* when, const kpg::testing::Child& program, const std::string& binary) {
+  const auto mb = resident_mb(program.pid());
+  if (!mb) return {};
+  char line[80];
+  std::snprintf(line, sizeof line, "resident memory %s: %.1f MB\n", when, *mb);
+  std::string report = line;
+  if (auto memory = kpg::bench::read_resident_memory(program.pid(), binary))
+    report += kpg::bench::describe(*memory, "  ");
+  return report;
 }
 
-// Process start to the title's text (grey) on the screen; then the memory.
-std::optional<double> external_start_up(const kpg::testing::XvfbDisplay& x, const fs::path& data) {
+// The guide's resident memory at the title and, with xdotool on the PATH,
+// after the map has been shown (a space, Enter on the first park, M).
+std::string external_memory(const kpg::testing::XvfbDisplay& x, const kpg::testing::Child& program,
+                            const std::string& binary) {
+  std::string report = memory_report("at the title", program, binary);
+  const auto xdotool = kpg::testing::find_program("xdotool");
+  if (!xdotool) return report;
+  auto key = [&](const char* name) { kpg::testing::output_of({xdotool->string(), "key", name}, x.display()); };
+  key("space");
+  if (!screen_until(x, [](const auto& s) { return shows_colour(s, 0x5555FF); })) return report;
+  key("Return");
+  if (!screen_until(x, [](const auto& s) { return !shows_colour(s, 0x5555FF); })) return report;
+  key("m");
+  if (!screen_until(x, shows_picture)) return report;
+  return report + memory_report("after the map", program, binary);
+}
+
+// The title's text lights hundreds of pixels; the cursor of the blank
+// screen that the window opens with, a few dozen.
+constexpr std::uint32_t kTitleGrey = 0xAAAAAA;
+constexpr int kTitlePixels = 400;
+
+// Process start to the title's text on the screen, `runs` times (the
+// machine's other work makes single runs vary), looking at the screen
+// every millisecond; after the first run's title, the memory.
+void external_start_up(const kpg::testing::XvfbDisplay& x, const fs::path& data, int runs) {
   const fs::path binary = fs::path(KPG_BINARY_DIR) / "parkguide";
-  if (!fs::exists(binary)) return std::nullopt;
-  const Clock::time_point start = Clock::now();
-  kpg::testing::Child program({binary.string(), "--window", data.string()},
-                              {{"DISPLAY", x.display()}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", "x11"},
-                               {"ASAN_OPTIONS", "detect_leaks=0"}},
-                              x.folder() / "parkguide.log");
-  // The title's text lights hundreds of pixels; the cursor of the blank
-  // screen that the window opens with, a few dozen.
-  constexpr int kTitlePixels = 400;
-  while (Clock::now() - start < std::chrono::seconds(30)) {
-    if (auto screen = x.screen()) {
-      int grey = 0;
-      for (int y = 0; y < screen->height(); ++y)
-        for (int x_at = 0; x_at < screen->width(); ++x_at) grey += screen->rgb(x_at, y) == 0xAAAAAA;
-      if (grey >= kTitlePixels) {
-        const double ms = to_ms(Clock::now() - start);
-        std::printf("start-up, program start to the title on screen: %.1f ms\n", ms);
-        external_memory(x, program);
-        return ms;
-      }
-    }
+  const kpg::bench::ScreenWatch watch(x.folder() / "Xvfb_screen0");
+  if (!fs::exists(binary) || !watch.ready()) {
+    std::printf("start-up, program start to the title on screen: not measured (no parkguide built, or an "
+                "unexpected screen format)\n");
+    return;
   }
-  return std::nullopt;
+  std::vector<double> times;
+  std::string memory;
+  for (int run = 0; run < runs; ++run) {
+    const Clock::time_point start = Clock::now();
+    kpg::testing::Child program({binary.string(), "--window", data.string()},
+                                {{"DISPLAY", x.display()}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", "x11"},
+                                 {"ASAN_OPTIONS", "detect_leaks=0"}},
+                                x.folder() / "parkguide.log");
+    while (!watch.shows(kTitleGrey, kTitlePixels) && Clock::now() - start < std::chrono::seconds(30))
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!watch.shows(kTitleGrey, kTitlePixels)) break;
+    times.push_back(to_ms(Clock::now() - start));
+    if (run == 0) memory = external_memory(x, program, fs::weakly_canonical(binary).string());
+    program.stop(SIGTERM);
+    // The next run starts on a screen without the window.
+    const auto gone = Clock::now() + std::chrono::seconds(5);
+    while (watch.shows(kTitleGrey, kTitlePixels) && Clock::now() < gone)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  std::sort(times.begin(), times.end());
+  if (times.empty())
+    std::printf("start-up, program start to the title on screen: the title never appeared\n");
+  else
+    std::printf("start-up, program start to the title on screen, %zu runs: median %.1f ms, fastest %.1f ms, "
+                "slowest %.1f ms\n",
+                times.size(), times[times.size() / 2], times.front(), times.back());
+  std::fputs(memory.c_str(), stdout);
 }
 
 // The window host with the moments of its presents and keys noted.
@@ -201,7 +235,7 @@ int main(int argc, char** argv) {
   setenv("SDL_VIDEODRIVER", "x11", 1);
   unsetenv("WAYLAND_DISPLAY");
 
-  if (!external_start_up(x, data)) std::printf("start-up, program start to the title on screen: not measured (no parkguide built?)\n");
+  external_start_up(x, data, 9);
 
   // The guide runs on this thread, where SDL's video lives; the figures
   // are taken from another, which only pushes events and reads clocks.
