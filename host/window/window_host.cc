@@ -16,10 +16,6 @@ namespace {
 constexpr int kBaseWidth = 720;
 constexpr int kBaseHeight = 540;
 
-/// The window's icon, in pixels square: the size desktops show in their
-/// task bars and switchers, scaled down for smaller places.
-constexpr int kIconSize = 64;
-
 Cp437Font required_font(int height) {
   std::optional<Cp437Font> font = Cp437Font::load(height);
   if (!font) throw std::runtime_error("no " + std::to_string(height) + "-line console font is installed");
@@ -97,17 +93,14 @@ WindowHost::WindowHost(Options options)
   SDL_SetWindowMinimumSize(window_, 320, 240);
   destroyed_watch_ = std::make_unique<DestroyedWindowWatch>(window_);
   full_screen_ = std::make_unique<FullScreen>(window_);
-  // An event type of the guide's own, to wake the wait when the icon is drawn.
-  const Uint32 icon_ready = SDL_RegisterEvents(1);
-  if (icon_ready != static_cast<Uint32>(-1)) icon_ = std::make_unique<WindowIcon>(kIconSize, icon_ready);
   // The printing keys other than letters give what the layout types.
   SDL_StartTextInput();
   tones_ = options.tones ? std::move(options.tones) : TonePlayer::open();
   draw();
+  give_window_icon(window_);
 }
 
 WindowHost::~WindowHost() {
-  icon_.reset();  // its thread may push an event: done before SDL closes
   tones_.reset();
   if (staging_) SDL_FreeSurface(staging_);
   // A window destroyed from outside leaves requests on it that fail when
@@ -220,7 +213,6 @@ HostEvent WindowHost::wait_event(std::optional<Micros> deadline) {
     return HostEvent{HostEvent::kKey, press, 0};
   }
   for (;;) {
-    if (icon_) icon_->give_when_ready(window_);
     const Micros at = now();
     if (blink_phase(at) != phase_ && screen_.blinks()) draw();
     std::optional<Micros> wake = deadline;

@@ -103,7 +103,6 @@ class WindowHost : public Host {
   Cp437Font glyphs8_;
   SDL_Window* window_ = nullptr;
   std::unique_ptr<DestroyedWindowWatch> destroyed_watch_;
-  std::unique_ptr<WindowIcon> icon_;
   std::unique_ptr<FullScreen> full_screen_;
   SDL_Surface* staging_ = nullptr;  ///< wraps frame_'s pixels for blitting
   ScreenRenderer renderer_;

@@ -1,34 +1,19 @@
-// The window's icon: the launcher's artwork, drawn on a thread of its own.
-//
-// Drawing it takes tens of milliseconds (the province's ground is drawn
-// anew), which would hold back the title by as much; the window gets it a
-// moment later instead, as soon as it is ready.
+// The window's icon: the launcher's artwork, drawn when the guide is built
+// (tools/make_icon_source), so that a start spends nothing on it.
 #pragma once
 
 #include <SDL.h>
 
-#include <future>
-
-#include "tools/guide_icon.h"
-
 namespace kpg {
 
-class WindowIcon {
- public:
-  /// Starts drawing the icon `size` pixels square; an SDL event of type
-  /// `ready_event` is pushed when it is done, to wake a waiting loop.
-  WindowIcon(int size, Uint32 ready_event);
-  /// Waits for the drawing, if it still runs.
-  ~WindowIcon();
-  WindowIcon(const WindowIcon&) = delete;
-  WindowIcon& operator=(const WindowIcon&) = delete;
+namespace window_icon {
+/// The icon's pixels, `kSize` square, row after row from the top, four
+/// bytes a pixel: red, green, blue, alpha (not premultiplied).
+extern const int kSize;
+extern const unsigned char kRgba[];
+}  // namespace window_icon
 
-  /// Gives `window` the icon if it is drawn and not yet given; afterwards
-  /// does nothing. Call on the thread that owns the window.
-  void give_when_ready(SDL_Window* window);
-
- private:
-  std::future<guide_icon::Image> drawing_;
-};
+/// Gives `window` the icon. Call on the thread that owns the window.
+void give_window_icon(SDL_Window* window);
 
 }  // namespace kpg
