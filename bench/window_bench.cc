@@ -1,6 +1,6 @@
 // Figures of the window host on a virtual X display (Xvfb, started here):
 //
-//   window_bench [DATA]
+//   window_bench [DATA [PROGRAM]]
 //
 // - start-up: from starting the guide's program (parkguide --window) to its
 //   title's first pixels on the X screen, nine times (median, fastest,
@@ -16,7 +16,9 @@
 //   queue) to the end of the present that shows its frame, for 50 Down
 //   keys in the list: median, 90th percentile and the longest.
 //
-// DATA defaults to the source tree's data folder. Needs Xvfb on the PATH.
+// DATA defaults to the source tree's data folder, PROGRAM (whose start-up
+// and memory are measured) to this build's parkguide: another build's, to
+// compare. Needs Xvfb on the PATH.
 #include <sys/resource.h>
 
 #include <SDL.h>
@@ -128,8 +130,8 @@ constexpr int kTitlePixels = 400;
 // Process start to the title's text on the screen, `runs` times (the
 // machine's other work makes single runs vary), looking at the screen
 // every millisecond; after the first run's title, the memory.
-void external_start_up(const kpg::testing::XvfbDisplay& x, const fs::path& data, int runs) {
-  const fs::path binary = fs::path(KPG_BINARY_DIR) / "parkguide";
+void external_start_up(const kpg::testing::XvfbDisplay& x, const fs::path& data, const fs::path& binary,
+                       int runs) {
   const kpg::bench::ScreenWatch watch(x.folder() / "Xvfb_screen0");
   if (!fs::exists(binary) || !watch.ready()) {
     std::printf("start-up, program start to the title on screen: not measured (no parkguide built, or an "
@@ -226,6 +228,7 @@ void push_key(SDL_Scancode scancode) {
 
 int main(int argc, char** argv) {
   const fs::path data = argc > 1 ? fs::path(argv[1]) : fs::path(KPG_SOURCE_DIR) / "data";
+  const fs::path program = argc > 2 ? fs::absolute(argv[2]) : fs::path(KPG_BINARY_DIR) / "parkguide";
   kpg::testing::XvfbDisplay x;
   if (!x.started()) {
     std::fprintf(stderr, "window_bench: Xvfb did not start (is it installed?)\n");
@@ -235,7 +238,7 @@ int main(int argc, char** argv) {
   setenv("SDL_VIDEODRIVER", "x11", 1);
   unsetenv("WAYLAND_DISPLAY");
 
-  external_start_up(x, data, 9);
+  external_start_up(x, data, program, 9);
 
   // The guide runs on this thread, where SDL's video lives; the figures
   // are taken from another, which only pushes events and reads clocks.

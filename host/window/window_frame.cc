@@ -32,11 +32,29 @@ PixelRect shown_area(int image_width, int image_height, int window_width, int wi
 }
 
 void WindowFrame::resize(int width, int height) {
-  width_ = std::max(width, 0);
-  height_ = std::max(height, 0);
-  pixels_.assign(static_cast<std::size_t>(width_ * height_), 0);
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+  own_pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+  take(width, height, own_pixels_.data(), width);
+}
+
+void WindowFrame::resize(int width, int height, std::uint32_t* pixels, int row_pixels) {
+  std::vector<std::uint32_t>().swap(own_pixels_);
+  take(std::max(width, 0), std::max(height, 0), pixels, row_pixels);
+  clear();
+}
+
+void WindowFrame::take(int width, int height, std::uint32_t* pixels, int row_pixels) {
+  width_ = width;
+  height_ = height;
+  pixels_ = pixels;
+  row_pixels_ = static_cast<std::size_t>(std::max(row_pixels, width));
   image_width_ = image_height_ = 0;
   area_ = {};
+}
+
+void WindowFrame::clear() {
+  for (int y = 0; y < height_; ++y) std::fill_n(pixels_ + static_cast<std::size_t>(y) * row_pixels_, width_, 0u);
 }
 
 std::pair<int, int> WindowFrame::rows_of_line(int line) const {
@@ -52,7 +70,7 @@ std::pair<int, int> WindowFrame::columns_of_dot(int dot) const {
 }
 
 PixelRect WindowFrame::show_all(const ScreenImage& image) {
-  std::fill(pixels_.begin(), pixels_.end(), 0u);
+  clear();
   image_width_ = image.width();
   image_height_ = image.height();
   area_ = shown_area(image.width(), image.height(), width_, height_);
@@ -75,9 +93,9 @@ PixelRect WindowFrame::show(const ScreenImage& image, PixelRect changed) {
   int previous_line = -1;
   for (int y = y0; y < y1; ++y) {
     const int line = static_cast<int>(1LL * y * image_height_ / area_.height);
-    std::uint32_t* out = pixels_.data() + static_cast<std::size_t>((area_.y + y) * width_ + area_.x);
+    std::uint32_t* out = pixels_ + static_cast<std::size_t>(area_.y + y) * row_pixels_ + static_cast<std::size_t>(area_.x);
     if (line == previous_line) {
-      std::memcpy(out + x0, out - width_ + x0, static_cast<std::size_t>(x1 - x0) * sizeof *out);
+      std::memcpy(out + x0, out - row_pixels_ + x0, static_cast<std::size_t>(x1 - x0) * sizeof *out);
       continue;
     }
     previous_line = line;

@@ -25,8 +25,13 @@ PixelRect shown_area(int image_width, int image_height, int window_width, int wi
 
 class WindowFrame {
  public:
-  /// A new size: all black, nothing of the picture shown.
+  /// A new size: all black, nothing of the picture shown, in pixels the
+  /// frame keeps itself.
   void resize(int width, int height);
+  /// The same in pixels the caller keeps (a window's own surface, so that
+  /// the picture is not kept twice): `row_pixels` (at least `width`) from
+  /// the start of one row to the next. They must outlive the frame's use.
+  void resize(int width, int height, std::uint32_t* pixels, int row_pixels);
   int width() const { return width_; }
   int height() const { return height_; }
 
@@ -39,19 +44,26 @@ class WindowFrame {
 
   /// Where the picture is now shown.
   PixelRect area() const { return area_; }
-  std::uint32_t pixel(int x, int y) const { return pixels_[static_cast<std::size_t>(y * width_ + x)]; }
+  std::uint32_t pixel(int x, int y) const { return pixels_[static_cast<std::size_t>(y) * row_pixels_ + static_cast<std::size_t>(x)]; }
   Rgb8 rgb(int x, int y) const { return unpack_rgb(pixel(x, y)); }
   /// The window pixel rows that show picture line `line` (first, one past
   /// the last), and likewise the columns of picture dot `dot`.
   std::pair<int, int> rows_of_line(int line) const;
   std::pair<int, int> columns_of_dot(int dot) const;
-  /// 0x00RRGGBB pixels, `width()` a row.
-  std::uint32_t* data() { return pixels_.data(); }
+  /// 0x00RRGGBB pixels, `row_pixels()` from one row's start to the next.
+  std::uint32_t* data() { return pixels_; }
+  int row_pixels() const { return static_cast<int>(row_pixels_); }
 
  private:
+  void take(int width, int height, std::uint32_t* pixels, int row_pixels);
+  /// Every pixel black.
+  void clear();
+
   int width_ = 0;
   int height_ = 0;
-  std::vector<std::uint32_t> pixels_;
+  std::vector<std::uint32_t> own_pixels_;
+  std::uint32_t* pixels_ = nullptr;
+  std::size_t row_pixels_ = 0;
   int image_width_ = 0;
   int image_height_ = 0;
   PixelRect area_;

@@ -150,21 +150,36 @@ void WindowHost::draw() {
 void WindowHost::send(PixelRect changed, bool everything) {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (!surface) return;
-  if (!staging_ || surface->w != frame_.width() || surface->h != frame_.height()) {
-    frame_.resize(surface->w, surface->h);
-    if (staging_) SDL_FreeSurface(staging_);
-    staging_ = SDL_CreateRGBSurfaceWithFormatFrom(frame_.data(), frame_.width(), frame_.height(), 32,
-                                                  frame_.width() * 4, SDL_PIXELFORMAT_RGB888);
-    if (!staging_) return;
+  if (surface != surface_ || surface->pixels != surface_pixels_ || surface->w != frame_.width() ||
+      surface->h != frame_.height()) {
+    if (!draw_on(surface)) return;
     everything = true;
   }
   const PixelRect out = everything ? frame_.show_all(renderer_.image()) : frame_.show(renderer_.image(), changed);
   if (out.empty()) return;
   SDL_Rect source{out.x, out.y, out.width, out.height};
   SDL_Rect target = source;
-  SDL_BlitSurface(staging_, &source, surface, &target);
+  if (staging_) SDL_BlitSurface(staging_, &source, surface, &target);
   SDL_UpdateWindowSurfaceRects(window_, &source, 1);
   ++updates_;
+}
+
+bool WindowHost::draw_on(SDL_Surface* surface) {
+  if (staging_) SDL_FreeSurface(staging_);
+  staging_ = nullptr;
+  surface_ = surface;
+  surface_pixels_ = surface->pixels;
+  // Where the window's pixels are 0x00RRGGBB words (X11's usual 24-bit
+  // visual, the offscreen driver), the frame is drawn in them: no second
+  // copy of the window's size, no copy from one to the other.
+  if (surface->format->format == SDL_PIXELFORMAT_RGB888 && surface->pitch % 4 == 0 && !SDL_MUSTLOCK(surface)) {
+    frame_.resize(surface->w, surface->h, static_cast<std::uint32_t*>(surface->pixels), surface->pitch / 4);
+    return true;
+  }
+  frame_.resize(surface->w, surface->h);
+  staging_ = SDL_CreateRGBSurfaceWithFormatFrom(frame_.data(), frame_.width(), frame_.height(), 32,
+                                                frame_.row_pixels() * 4, SDL_PIXELFORMAT_RGB888);
+  return staging_ != nullptr;
 }
 
 // --- Waiting ---------------------------------------------------------------

@@ -93,6 +93,10 @@ class WindowHost : public Host {
   /// changed to the window.
   void draw();
   void send(PixelRect changed, bool everything);
+  /// Makes the frame draw into the window's (new) surface, or into pixels
+  /// of its own copied to it when the surface's format is another; false
+  /// when neither can be had.
+  bool draw_on(SDL_Surface* surface);
   /// What an event means for the waiting caller; none to wait on.
   std::optional<HostEvent> handle(const SDL_Event& event);
 
@@ -104,7 +108,9 @@ class WindowHost : public Host {
   SDL_Window* window_ = nullptr;
   std::unique_ptr<DestroyedWindowWatch> destroyed_watch_;
   std::unique_ptr<FullScreen> full_screen_;
-  SDL_Surface* staging_ = nullptr;  ///< wraps frame_'s pixels for blitting
+  SDL_Surface* surface_ = nullptr;        ///< the window's surface the frame draws for
+  void* surface_pixels_ = nullptr;        ///< its pixels then
+  SDL_Surface* staging_ = nullptr;        ///< wraps frame_'s own pixels for blitting, where it has them
   ScreenRenderer renderer_;
   WindowFrame frame_;
   BlinkingScreen screen_;

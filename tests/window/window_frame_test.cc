@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "host/window/window_frame.h"
 
 namespace kpg {
@@ -130,6 +132,34 @@ TEST(WindowFrameTest, NewPictureSizeRepaintsTheWholeWindow) {
   EXPECT_EQ((PixelRect{0, 0, 720, 540}), frame.show(numbered_image(640, 350), {0, 0, 8, 8}));
   EXPECT_EQ(0u, frame.pixel(10, 100)) << "the wider picture's pixels are gone from the new border";
   EXPECT_EQ((PixelRect{40, 95, 640, 350}), frame.area());
+}
+
+TEST(WindowFrameTest, InTheCallersPixelsRowsKeepTheirStrideAndTheirPadding) {
+  // A window surface 1000 x 700 whose rows are 1024 pixels apart, against
+  // a frame of its own pixels: the same picture, and the 24 pixels past
+  // each row's end are never written.
+  constexpr int kWidth = 1000, kHeight = 700, kRowPixels = 1024;
+  constexpr std::uint32_t kPadding = 0xDEAD00;
+  std::vector<std::uint32_t> surface(static_cast<std::size_t>(kRowPixels) * kHeight, kPadding);
+  WindowFrame theirs, own;
+  theirs.resize(kWidth, kHeight, surface.data(), kRowPixels);
+  own.resize(kWidth, kHeight);
+  ASSERT_EQ(0u, theirs.pixel(kWidth - 1, kHeight - 1)) << "black at once";
+
+  // Two columns a dot and two rows a line, the second row a copy of the first.
+  ScreenImage image = numbered_image(320, 200);
+  EXPECT_EQ(own.show_all(image), theirs.show_all(image));
+  for (int y = 20; y < 40; ++y)
+    for (int x = 300; x < 320; ++x) image.set(x, y, 0xFFFFFF);  // the right edge changes
+  EXPECT_EQ(own.show(image, {300, 20, 20, 20}), theirs.show(image, {300, 20, 20, 20}));
+  EXPECT_EQ(own.area(), theirs.area());
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) ASSERT_EQ(own.pixel(x, y), theirs.pixel(x, y)) << x << ", " << y;
+    for (int x = kWidth; x < kRowPixels; ++x)
+      ASSERT_EQ(kPadding, surface[static_cast<std::size_t>(y) * kRowPixels + static_cast<std::size_t>(x)])
+          << "padding " << x << ", " << y;
+  }
+  EXPECT_EQ(0xFFFFFFu, theirs.pixel(theirs.area().x + theirs.area().width - 1, theirs.rows_of_line(30).second - 1));
 }
 
 }  // namespace
