@@ -8,6 +8,7 @@
 #include "console/console.h"
 #include "host/audio/quiet_output.h"
 #include "host/window/key_mapping.h"
+#include "host/window/lock_state.h"
 
 namespace kpg {
 namespace {
@@ -121,8 +122,9 @@ Micros WindowHost::now() {
 void WindowHost::bell() { tones_->start(400, tone_units_to_micros(tone_units(2)), now()); }
 
 std::uint8_t WindowHost::initial_lock_flags() {
-  // The lock states reach SDL when the window gets the keyboard; give the
-  // desktop a moment to hand it over.
+  if (const std::optional<std::uint8_t> flags = x11_lock_flags(window_)) return *flags;
+  // Elsewhere the lock states reach SDL when the window gets the keyboard;
+  // give the desktop a moment to hand it over.
   for (int tries = 0; tries < 20; ++tries) {
     SDL_PumpEvents();
     if (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) break;

@@ -10,6 +10,8 @@
 #include <set>
 #include <memory>
 
+#include "console/keyboard.h"
+#include "host/window/lock_state.h"
 #include "host/window/window_frame.h"
 #include "host/window/window_host.h"
 #include "tests/window/xvfb_display.h"
@@ -249,6 +251,58 @@ TEST_F(XvfbTest, TheWindowHasTheGuidesIcon) {
     if ((icon[2 + i] & 0xFFFFFFFFul) != argb) ++differing;
   }
   EXPECT_EQ(differing, 0) << "of " << size * size << " pixels";
+}
+
+// The lock lights as the server has them, read for a window that has never
+// had the keyboard (it is hidden): the title waits for no window manager.
+// (Scroll Lock is left out: the usual keymaps give its key no light.)
+// Each reading is made in a child, which leaves with the X libraries' own
+// allocations unfreed.
+std::optional<int> lock_flags_of_a_hidden_window(const std::string& display) {
+  int pipe_fds[2];
+  if (::pipe(pipe_fds) != 0) return std::nullopt;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(pipe_fds[0]);
+    ::setenv("DISPLAY", display.c_str(), 1);
+    ::setenv("SDL_VIDEODRIVER", "x11", 1);
+    int result = -1;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+      if (SDL_Window* window = SDL_CreateWindow("locks", 0, 0, 64, 48, SDL_WINDOW_HIDDEN)) {
+        if (const std::optional<std::uint8_t> flags = x11_lock_flags(window)) result = *flags;
+      }
+    }
+    const ssize_t written = ::write(pipe_fds[1], &result, sizeof result);
+    ::_exit(written == sizeof result ? 0 : 1);
+  }
+  ::close(pipe_fds[1]);
+  int result = -1;
+  const ssize_t got = ::read(pipe_fds[0], &result, sizeof result);
+  ::close(pipe_fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (got != sizeof result || result < 0) return std::nullopt;
+  return result;
+}
+
+TEST_F(XvfbTest, LockStatesComeFromTheServerWithoutTheKeyboardFocus) {
+  ASSERT_TRUE(x_->started()) << x_->log("xvfb.log");
+  struct Step {
+    const char* key;  // pressed before the reading; none for the first
+    int flags;
+  } steps[] = {
+      {nullptr, 0},
+      {"Caps_Lock", kCapsLockFlag},
+      {"Num_Lock", kCapsLockFlag | kNumLockFlag},
+      {"Caps_Lock", kNumLockFlag},
+  };
+  for (const Step& step : steps) {
+    if (step.key) {
+      ASSERT_TRUE(xdotool({"key", step.key})) << step.key;
+    }
+    EXPECT_EQ(lock_flags_of_a_hidden_window(x_->display()), std::optional<int>(step.flags))
+        << "after " << (step.key ? step.key : "nothing");
+  }
 }
 
 // Destroyed by another program (no window manager asks it to close first),
