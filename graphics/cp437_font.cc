@@ -33,7 +33,7 @@ bool is_blank(int code) { return code == 0 || code == 32 || code == 255; }
 // and some carry one bitmap under several characters).
 class FontView {
  public:
-  explicit FontView(const PsfFont& font) : font_(font) {
+  FontView(const PsfFont& font, int index) : font_(font), index_(index) {
     for (int code = 0; code < 256; ++code) {
       if (is_blank(code)) continue;
       if (!font.has_unicode_table()) {
@@ -46,6 +46,8 @@ class FontView {
   }
 
   const PsfFont& font() const { return font_; }
+  /// Its place among the fonts assembled from.
+  int index() const { return index_; }
   // The code's own glyph, unless the font gives it to another code too.
   std::optional<int> own(int code) const {
     if (!own_[code] || !font_.has_unicode_table()) return own_[code];
@@ -74,6 +76,7 @@ class FontView {
   }
 
   const PsfFont& font_;
+  int index_;
   std::array<std::optional<int>, 256> own_{};
   std::unordered_map<std::string, int> codes_of_bitmap_;
 };
@@ -85,22 +88,18 @@ Cp437Font::Cp437Font(int height, std::vector<std::uint8_t> rows)
   rows_.resize(256 * static_cast<std::size_t>(height_));
 }
 
-bool Cp437Font::all_exact() const {
-  for (int code = 0; code < 256; ++code)
-    if (!is_blank(code) && sources_[static_cast<std::size_t>(code)].origin != GlyphOrigin::exact) return false;
-  return true;
+bool Cp437Font::lacks_glyphs() const {
+  return std::any_of(sources_.begin(), sources_.end(), [](const GlyphSource& source) {
+    return source.origin == GlyphOrigin::replacement || source.origin == GlyphOrigin::missing;
+  });
 }
 
 std::optional<Cp437Font> Cp437Font::assemble(std::span<const PsfFont> fonts) {
   if (fonts.empty() || fonts.front().width() != kWidth) return std::nullopt;
   const int height = fonts.front().height();
   std::vector<FontView> views;
-  std::vector<int> index_of_view;
-  for (std::size_t i = 0; i < fonts.size(); ++i) {
-    if (fonts[i].width() != kWidth || fonts[i].height() != height) continue;
-    views.emplace_back(fonts[i]);
-    index_of_view.push_back(static_cast<int>(i));
-  }
+  for (std::size_t i = 0; i < fonts.size(); ++i)
+    if (fonts[i].width() == kWidth && fonts[i].height() == height) views.emplace_back(fonts[i], static_cast<int>(i));
 
   Cp437Font result(height, {});
   auto copy_glyph = [&](int code, const PsfFont& font, int glyph) {
@@ -114,19 +113,19 @@ std::optional<Cp437Font> Cp437Font::assemble(std::span<const PsfFont> fonts) {
       source = {GlyphOrigin::blank, -1, character};
       continue;
     }
-    auto take = [&](GlyphOrigin origin, std::size_t view, int glyph, char32_t looked_up) {
-      copy_glyph(code, views[view].font(), glyph);
-      source = {origin, index_of_view[view], looked_up};
+    auto take = [&](GlyphOrigin origin, const FontView& view, int glyph, char32_t looked_up) {
+      copy_glyph(code, view.font(), glyph);
+      source = {origin, view.index(), looked_up};
     };
     bool found = false;
-    for (std::size_t v = 0; v < views.size() && !found; ++v)
-      if (std::optional<int> glyph = views[v].own(code)) {
-        take(GlyphOrigin::exact, v, *glyph, character);
+    for (auto view = views.begin(); view != views.end() && !found; ++view)
+      if (std::optional<int> glyph = view->own(code)) {
+        take(GlyphOrigin::exact, *view, *glyph, character);
         found = true;
       }
-    for (std::size_t v = 0; v < views.size() && !found; ++v)
-      if (auto look_alike = views[v].look_alike(code)) {
-        take(GlyphOrigin::look_alike, v, look_alike->first, look_alike->second);
+    for (auto view = views.begin(); view != views.end() && !found; ++view)
+      if (auto look_alike = view->look_alike(code)) {
+        take(GlyphOrigin::look_alike, *view, look_alike->first, look_alike->second);
         found = true;
       }
     if (found) continue;

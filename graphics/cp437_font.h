@@ -75,8 +75,9 @@ class Cp437Font {
   }
   /// Where the glyph of `code` came from.
   const GlyphSource& source(std::uint8_t code) const { return sources_[code]; }
-  /// Whether every code that is not blank has its own character's glyph.
-  bool all_exact() const;
+  /// Whether some code that is not blank has no glyph of its character's:
+  /// only the replacement, or nothing. A further font may have it.
+  bool lacks_glyphs() const;
 
  private:
   int height_;

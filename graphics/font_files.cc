@@ -50,17 +50,6 @@ constexpr FontFile kSixteenLineFonts[] = {
     {"default8x16.psf.gz", {}},     {"Uni1-VGA16.psf.gz", {}},  {"Lat15-VGA16.psf.gz", {}},
 };
 
-// Whether a further font of the list could still give some code a glyph:
-// one that has only the replacement or nothing yet. The later fonts of a
-// list stand in for earlier ones a system lacks.
-bool wants_more(const Cp437Font& font) {
-  for (int code = 0; code < 256; ++code) {
-    const GlyphOrigin origin = font.source(static_cast<std::uint8_t>(code)).origin;
-    if (origin == GlyphOrigin::replacement || origin == GlyphOrigin::missing) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 std::optional<PsfFont> PsfFont::read_file(const std::filesystem::path& path) {
@@ -111,7 +100,8 @@ std::optional<Cp437Font> Cp437Font::load(int height) {
       for (std::uint8_t code : file.not_taken) font->forget(cp437_to_unicode(code));
       fonts.push_back(std::move(*font));
       assembled = assemble(fonts);
-      if (!wants_more(*assembled)) return assembled;
+      // The later fonts of a list stand in for earlier ones a system lacks.
+      if (!assembled->lacks_glyphs()) return assembled;
       break;
     }
   }

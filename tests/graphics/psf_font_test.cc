@@ -282,7 +282,7 @@ TEST(Cp437FontTest, EachCodeTakesTheFirstFontThatDrawsItsOwnCharacter) {
   // No font has the peseta sign: it is drawn, and no better glyph exists.
   EXPECT_EQ(font->source(0x9E).origin, GlyphOrigin::drawn);
   EXPECT_NE(font->row_bits(0x9E, 0) | font->row_bits(0x9E, 2), 0);
-  EXPECT_FALSE(font->all_exact());
+  EXPECT_TRUE(font->lacks_glyphs()) << "B has only the replacement";
 }
 
 TEST(Cp437FontTest, DrawnGlyphsFillATallerCell) {
