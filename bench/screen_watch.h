@@ -16,6 +16,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
+
+#include "tests/window/xvfb_display.h"
 
 namespace kpg::bench {
 
@@ -34,7 +37,13 @@ class ScreenWatch {
       if (mapped != MAP_FAILED) bytes_ = static_cast<const unsigned char*>(mapped);
     }
     ::close(fd);
-    if (bytes_) ready_ = read_header();
+    if (!bytes_) return;
+    // Looked at every millisecond, the pixels are read in one layout only:
+    // 32-bit little-endian words, red in the third byte.
+    const std::optional<testing::XwdLayout> layout = testing::XwdLayout::read(bytes_, size_);
+    ready_ = layout && !layout->pixel_big_endian &&
+             layout->masks == std::array<std::uint32_t, 3>{0xFF0000, 0xFF00, 0xFF};
+    if (ready_) layout_ = *layout;
   }
   ~ScreenWatch() {
     if (bytes_) ::munmap(const_cast<unsigned char*>(bytes_), size_);
@@ -47,10 +56,11 @@ class ScreenWatch {
   /// Whether at least `enough` pixels show `rgb` (0xRRGGBB) now.
   bool shows(std::uint32_t rgb, int enough) const {
     int seen = 0;
-    for (std::uint32_t y = 0; y < height_; ++y) {
-      const unsigned char* row = bytes_ + pixels_at_ + std::size_t{bytes_per_line_} * y;
-      for (std::uint32_t x = 0; x < width_; ++x) {
-        const unsigned char* p = row + std::size_t{x} * 4;
+    for (int y = 0; y < layout_.height; ++y) {
+      const unsigned char* row =
+          bytes_ + layout_.pixels_at + std::size_t{layout_.bytes_per_line} * static_cast<std::size_t>(y);
+      for (int x = 0; x < layout_.width; ++x) {
+        const unsigned char* p = row + static_cast<std::size_t>(x) * 4;
         const std::uint32_t pixel = std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0];
         if (pixel == rgb && ++seen >= enough) return true;
       }
@@ -59,34 +69,10 @@ class ScreenWatch {
   }
 
  private:
-  // The header's 32-bit fields are big-endian when its version field (the
-  // second) reads 7 that way.
-  std::uint32_t field(int index) const {
-    const unsigned char* p = bytes_ + index * 4;
-    const std::uint32_t big = std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
-    const std::uint32_t little = std::uint32_t{p[3]} << 24 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0];
-    return big_endian_ ? big : little;
-  }
-  bool read_header() {
-    big_endian_ = true;
-    if (field(1) != 7) big_endian_ = false;
-    if (field(1) != 7) return false;
-    // A ZPixmap of 32-bit little-endian pixels, red in the third byte.
-    if (field(2) != 2 || field(11) != 32 || field(7) != 0) return false;
-    if (field(14) != 0xFF0000 || field(15) != 0xFF00 || field(16) != 0xFF) return false;
-    width_ = field(4);
-    height_ = field(5);
-    bytes_per_line_ = field(12);
-    pixels_at_ = std::size_t{field(0)} + std::size_t{field(19)} * 12;
-    return pixels_at_ + std::size_t{bytes_per_line_} * height_ <= size_ && bytes_per_line_ >= width_ * 4;
-  }
-
   const unsigned char* bytes_ = nullptr;
   std::size_t size_ = 0;
   bool ready_ = false;
-  bool big_endian_ = true;
-  std::uint32_t width_ = 0, height_ = 0, bytes_per_line_ = 0;
-  std::size_t pixels_at_ = 0;
+  testing::XwdLayout layout_;
 };
 
 }  // namespace kpg::bench

@@ -29,7 +29,6 @@
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <mutex>
 #include <optional>
@@ -56,14 +55,6 @@ double cpu_ms() {
   getrusage(RUSAGE_SELF, &usage);
   auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_usec) / 1000.0; };
   return ms(usage.ru_utime) + ms(usage.ru_stime);
-}
-
-// The resident memory of process `pid` in MB, from /proc.
-std::optional<double> resident_mb(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-  return std::nullopt;
 }
 
 bool shows_colour(const kpg::testing::ScreenDump& screen, std::uint32_t rgb) {
@@ -95,14 +86,12 @@ bool screen_until(const kpg::testing::XvfbDisplay& x, Wanted wanted) {
 
 // The resident memory of `program` and where it goes.
 std::string memory_report(const char* when, const kpg::testing::Child& program, const std::string& binary) {
-  const auto mb = resident_mb(program.pid());
-  if (!mb) return {};
+  const auto memory = kpg::bench::read_resident_memory(program.pid(), binary);
+  if (!memory) return {};
   char line[80];
-  std::snprintf(line, sizeof line, "resident memory %s: %.1f MB\n", when, *mb);
-  std::string report = line;
-  if (auto memory = kpg::bench::read_resident_memory(program.pid(), binary))
-    report += kpg::bench::describe(*memory, "  ");
-  return report;
+  std::snprintf(line, sizeof line, "resident memory %s: %.1f MB\n", when,
+                static_cast<double>(memory->total_kb) / 1024.0);
+  return line + kpg::bench::describe(*memory, "  ");
 }
 
 // The guide's resident memory at the title and, with xdotool on the PATH,

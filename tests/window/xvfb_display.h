@@ -158,6 +158,57 @@ inline std::optional<std::string> output_of(const std::vector<std::string>& argv
   return text;
 }
 
+/// Where an X window dump (the file Xvfb keeps its screen in) holds its
+/// pixels, read from its header.
+struct XwdLayout {
+  int width = 0, height = 0;
+  std::uint32_t bytes_per_line = 0;
+  std::size_t pixels_at = 0;  ///< where the first row starts
+  bool pixel_big_endian = false;
+  std::array<std::uint32_t, 3> masks{};  ///< red, green, blue
+
+  /// The layout of `bytes`; nullopt unless they are a whole dump of 32-bit
+  /// pixels (a ZPixmap).
+  static std::optional<XwdLayout> read(const unsigned char* bytes, std::size_t size) {
+    if (size < 100) return std::nullopt;
+    // The header is 25 32-bit fields; its version, 7, tells their byte order.
+    auto field = [&](int index, bool big_endian) {
+      const unsigned char* p = bytes + index * 4;
+      return big_endian ? (std::uint32_t{p[0]} << 24 | p[1] << 16 | p[2] << 8 | p[3])
+                        : (std::uint32_t{p[3]} << 24 | p[2] << 16 | p[1] << 8 | p[0]);
+    };
+    const bool big_endian = field(1, true) == 7;
+    if (!big_endian && field(1, false) != 7) return std::nullopt;
+    auto at = [&](int index) { return field(index, big_endian); };
+    if (at(2) != 2 || at(11) != 32) return std::nullopt;  // ZPixmap of 32-bit pixels only
+    XwdLayout layout;
+    layout.width = static_cast<int>(at(4));
+    layout.height = static_cast<int>(at(5));
+    layout.pixel_big_endian = at(7) != 0;
+    layout.bytes_per_line = at(12);
+    layout.masks = {at(14), at(15), at(16)};
+    layout.pixels_at = std::size_t{at(0)} + std::size_t{at(19)} * 12;
+    if (layout.bytes_per_line < static_cast<std::uint32_t>(layout.width) * 4 ||
+        layout.pixels_at + std::size_t{layout.bytes_per_line} * static_cast<std::size_t>(layout.height) > size)
+      return std::nullopt;
+    return layout;
+  }
+
+  /// Pixel (x, y) of `bytes` as 0xRRGGBB.
+  std::uint32_t rgb(const unsigned char* bytes, int x, int y) const {
+    const unsigned char* p = bytes + pixels_at + std::size_t{bytes_per_line} * static_cast<std::size_t>(y) +
+                             static_cast<std::size_t>(x) * 4;
+    const std::uint32_t raw = pixel_big_endian ? (std::uint32_t{p[0]} << 24 | p[1] << 16 | p[2] << 8 | p[3])
+                                               : (std::uint32_t{p[3]} << 24 | p[2] << 16 | p[1] << 8 | p[0]);
+    std::uint32_t rgb = 0;
+    for (std::uint32_t mask : masks) {
+      const std::uint32_t component = mask ? (raw & mask) / (mask & ~(mask - 1)) : 0;
+      rgb = rgb << 8 | (component & 0xFF);
+    }
+    return rgb;
+  }
+};
+
 /// The screen as Xvfb keeps it: an X window dump, 32-bit pixels.
 class ScreenDump {
  public:
@@ -169,56 +220,21 @@ class ScreenDump {
     std::vector<unsigned char> bytes(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)));
     in.seekg(0);
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (bytes.size() < 100 || !in) return std::nullopt;
-    ScreenDump dump;
-    dump.bytes_ = std::move(bytes);
-    // The header is 25 32-bit fields; its version, 7, tells their byte order.
-    dump.big_endian_header_ = true;
-    if (dump.field(1) != 7) {
-      dump.big_endian_header_ = false;
-      if (dump.field(1) != 7) return std::nullopt;
-    }
-    const std::uint32_t header_size = dump.field(0), format = dump.field(2), bits_per_pixel = dump.field(11);
-    if (format != 2 || bits_per_pixel != 32) return std::nullopt;  // ZPixmap of 32-bit pixels only
-    dump.width_ = static_cast<int>(dump.field(4));
-    dump.height_ = static_cast<int>(dump.field(5));
-    dump.pixel_big_endian_ = dump.field(7) != 0;
-    dump.bytes_per_line_ = dump.field(12);
-    dump.masks_ = {dump.field(14), dump.field(15), dump.field(16)};
-    dump.pixels_at_ = header_size + dump.field(19) * 12;
-    if (dump.pixels_at_ + std::size_t{dump.bytes_per_line_} * static_cast<std::size_t>(dump.height_) > dump.bytes_.size())
-      return std::nullopt;
-    return dump;
+    if (!in) return std::nullopt;
+    const std::optional<XwdLayout> layout = XwdLayout::read(bytes.data(), bytes.size());
+    if (!layout) return std::nullopt;
+    return ScreenDump(std::move(bytes), *layout);
   }
 
-  int width() const { return width_; }
-  int height() const { return height_; }
-  std::uint32_t rgb(int x, int y) const {
-    const unsigned char* p = bytes_.data() + pixels_at_ + std::size_t{bytes_per_line_} * static_cast<std::size_t>(y) +
-                             static_cast<std::size_t>(x) * 4;
-    const std::uint32_t raw = pixel_big_endian_ ? (std::uint32_t{p[0]} << 24 | p[1] << 16 | p[2] << 8 | p[3])
-                                                : (std::uint32_t{p[3]} << 24 | p[2] << 16 | p[1] << 8 | p[0]);
-    std::uint32_t rgb = 0;
-    for (std::uint32_t mask : masks_) {
-      const std::uint32_t component = mask ? (raw & mask) / (mask & ~(mask - 1)) : 0;
-      rgb = rgb << 8 | (component & 0xFF);
-    }
-    return rgb;
-  }
+  int width() const { return layout_.width; }
+  int height() const { return layout_.height; }
+  std::uint32_t rgb(int x, int y) const { return layout_.rgb(bytes_.data(), x, y); }
 
  private:
-  std::uint32_t field(int index) const {
-    const unsigned char* p = bytes_.data() + index * 4;
-    return big_endian_header_ ? (std::uint32_t{p[0]} << 24 | p[1] << 16 | p[2] << 8 | p[3])
-                              : (std::uint32_t{p[3]} << 24 | p[2] << 16 | p[1] << 8 | p[0]);
-  }
+  ScreenDump(std::vector<unsigned char> bytes, const XwdLayout& layout) : bytes_(std::move(bytes)), layout_(layout) {}
+
   std::vector<unsigned char> bytes_;
-  bool big_endian_header_ = true;
-  bool pixel_big_endian_ = false;
-  int width_ = 0, height_ = 0;
-  std::uint32_t bytes_per_line_ = 0;
-  std::array<std::uint32_t, 3> masks_{};
-  std::size_t pixels_at_ = 0;
+  XwdLayout layout_;
 };
 
 /// Xvfb on a display of its own, 1280 x 1024 in 24-bit colour, keeping
