@@ -1,6 +1,7 @@
 // The guide's entry: chooses the host, runs the program, restores, exits.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,17 +19,19 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: parkguide [--window | --terminal] [FOLDER]\n"
-    "       parkguide --help | --version\n"
+    "usage: parkguide [--window | --terminal] [--] [FOLDER]\n"
+    "       parkguide -h | --help | -V | --version\n"
     "\n"
     "The Kestovarrien Provincial Parks Guide. The data files KSTVPARK.DAT,\n"
     "KSTVMAP.DAT and KSTVMAP.PIC are read from FOLDER (default: the current\n"
     "folder).\n"
     "\n"
-    "  --window    run in a window of its own\n"
-    "  --terminal  run in the terminal on standard input and output\n"
-    "  --help      this text\n"
-    "  --version   the version\n"
+    "  --window       run in a window of its own\n"
+    "  --terminal     run in the terminal on standard input and output\n"
+    "  -h, --help     this text\n"
+    "  -V, --version  the version\n"
+    "  --             the end of the options: what follows is the FOLDER,\n"
+    "                 even when it starts with -\n"
     "\n"
     "Without --window or --terminal the guide runs in the terminal; started\n"
     "with no terminal on its standard input but with a desktop display, it\n"
@@ -60,35 +63,55 @@ std::unique_ptr<kpg::Host> make_host(HostChoice choice) {
   return kpg::make_terminal_host();
 }
 
+/// Standard output is flushed and checked before the status is given: a
+/// text that could not be written (a full disk, a closed pipe) is a
+/// failure, not a success with nothing to show.
+int finish(int status) {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    const int error = errno;
+    std::fprintf(stderr, "parkguide: cannot write to standard output: %s\n",
+                 error != 0 ? std::strerror(error) : "write error");
+    return 1;
+  }
+  return status;
+}
+
+int usage_error(const std::string& message) {
+  std::fprintf(stderr, "parkguide: %s\n%s", message.c_str(), kUsage);
+  return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::filesystem::path folder = ".";
   bool folder_given = false;
+  bool options_ended = false;
   HostChoice choice = HostChoice::kAutomatic;
   for (int i = 1; i < argc; ++i) {
-    std::string_view argument = argv[i];
-    if (argument == "--help") {
+    const std::string_view argument = argv[i];
+    // A lone "-" is no option; after "--" nothing is.
+    const bool option = !options_ended && argument.size() > 1 && argument.front() == '-';
+    if (option && argument == "--") {
+      options_ended = true;
+      continue;
+    }
+    if (option && (argument == "--help" || argument == "-h")) {
       std::fputs(kUsage, stdout);
-      return 0;
+      return finish(0);
     }
-    if (argument == "--version") {
+    if (option && (argument == "--version" || argument == "-V")) {
       std::printf("parkguide %s\n", KPG_VERSION);
-      return 0;
+      return finish(0);
     }
-    if (argument == "--window" || argument == "--terminal") {
+    if (option && (argument == "--window" || argument == "--terminal")) {
       HostChoice asked = argument == "--window" ? HostChoice::kWindow : HostChoice::kTerminal;
-      if (choice != HostChoice::kAutomatic && choice != asked) {
-        std::fprintf(stderr, "parkguide: --window and --terminal exclude each other\n%s", kUsage);
-        return 2;
-      }
+      if (choice != HostChoice::kAutomatic && choice != asked) return usage_error("--window and --terminal exclude each other");
       choice = asked;
       continue;
     }
-    if (argument.starts_with("--") || i != argc - 1) {
-      std::fprintf(stderr, "parkguide: unexpected argument '%s'\n%s", argv[i], kUsage);
-      return 2;
-    }
+    if (option) return usage_error("unknown option '" + std::string(argument) + "'");
+    if (folder_given) return usage_error("unexpected argument '" + std::string(argument) + "'");
     folder = argument;
     folder_given = true;
   }
@@ -98,7 +121,7 @@ int main(int argc, char** argv) {
     host = make_host(choice);
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "parkguide: %s\n", failure.what());
-    return 1;
+    return finish(1);
   }
   kpg::ProgramEnd end;
   try {
@@ -109,11 +132,11 @@ int main(int argc, char** argv) {
     // screen, say): its own failure, told as such, with the display restored.
     host.reset();
     std::fprintf(stderr, "parkguide: %s\n", failure.what());
-    return 1;
+    return finish(1);
   }
   host.reset();  // the display is itself again before anything more is written
   if (!end.message.empty()) std::fprintf(stderr, "%s\n", end.message.c_str());
   if (const std::string hint = kpg::missing_parks_hint(folder_given, end.message); !hint.empty())
     std::fprintf(stderr, "%s\n", hint.c_str());
-  return end.status;
+  return finish(end.status);
 }
