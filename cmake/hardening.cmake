@@ -1,0 +1,31 @@
+# The flags Debian builds its packages with (what dpkg-buildflags gives with
+# hardening=+all on Debian 12), plus stack-clash protection, for every build
+# that is not a sanitizer or fuzzing build: the guide that ./run builds is
+# the one that gets installed and packaged. Flags a packager passes in
+# CXXFLAGS, CPPFLAGS and LDFLAGS (dpkg-buildflags --export) are honoured
+# too: CMake takes them into CMAKE_CXX_FLAGS and the linker flags, ahead of
+# these.
+option(KPG_HARDEN "Build with the stack protector, FORTIFY_SOURCE, PIE and full RELRO" ON)
+if(NOT KPG_HARDEN OR KPG_SANITIZE OR KPG_FUZZ)
+  return()
+endif()
+
+include(CheckPIESupported)
+check_pie_supported(LANGUAGES CXX)
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+
+add_compile_options(
+  -fstack-protector-strong
+  -fstack-clash-protection
+  -Wformat -Werror=format-security
+  # The source and build folders stay out of the binary (__builtin_FILE
+  # names a raising call's file), so that a build in any folder gives the
+  # same bytes. The later, longer prefix wins for a build folder inside
+  # the sources.
+  -ffile-prefix-map=${CMAKE_SOURCE_DIR}=.
+  -ffile-prefix-map=${CMAKE_BINARY_DIR}=build
+)
+# glibc checks buffer sizes only when optimising, and says so at -O0.
+# Undefined first, so that a packager's own level does not clash with it.
+add_compile_options("$<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
+add_link_options(-Wl,-z,relro -Wl,-z,now)
