@@ -1,11 +1,12 @@
 # Installs the files that name installed paths (the man page and the
 # desktop launcher), written here at install time so that they name the
 # prefix installed into: `cmake --install --prefix`, or the package's.
-# Set before this runs: KPG_SOURCE_DIR, KPG_BINARY_DIR and the GNU install
-# folders KPG_BINDIR, KPG_DATADIR, KPG_MANDIR (relative to the prefix).
+# Set before this runs: KPG_SOURCE_DIR, KPG_BINARY_DIR, KPG_APP_ID (the
+# launcher's name and the window's class) and the GNU install folders
+# KPG_BINDIR, KPG_DATADIR, KPG_MANDIR (relative to the prefix).
 
 set(KPG_DATA_DIR "${CMAKE_INSTALL_PREFIX}/${KPG_DATADIR}/parkguide")
-set(KPG_DESKTOP_FILE "${CMAKE_INSTALL_PREFIX}/${KPG_DATADIR}/applications/parkguide.desktop")
+set(KPG_DESKTOP_FILE "${CMAKE_INSTALL_PREFIX}/${KPG_DATADIR}/applications/${KPG_APP_ID}.desktop")
 
 # An argument of the launcher's Exec line: in double quotes, with the
 # characters the desktop entry format reserves there escaped, and every
@@ -26,6 +27,9 @@ set(KPG_DESKTOP_EXEC "${program} --window ${data}")
 string(MD5 destination "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
 set(written "${KPG_BINARY_DIR}/install-written/${destination}")
 configure_file("${KPG_SOURCE_DIR}/docs/parkguide.1.in" "${written}/parkguide.1" @ONLY)
-configure_file("${KPG_SOURCE_DIR}/docs/parkguide.desktop.in" "${written}/parkguide.desktop" @ONLY)
-file(INSTALL "${written}/parkguide.1" DESTINATION "${CMAKE_INSTALL_PREFIX}/${KPG_MANDIR}/man1")
-file(INSTALL "${written}/parkguide.desktop" DESTINATION "${CMAKE_INSTALL_PREFIX}/${KPG_DATADIR}/applications")
+configure_file("${KPG_SOURCE_DIR}/docs/parkguide.desktop.in" "${written}/${KPG_APP_ID}.desktop" @ONLY)
+# The manual compressed as man pages are, without a time stamp.
+execute_process(COMMAND gzip -9nc "${written}/parkguide.1" OUTPUT_FILE "${written}/parkguide.1.gz"
+                COMMAND_ERROR_IS_FATAL ANY)
+file(INSTALL "${written}/parkguide.1.gz" DESTINATION "${CMAKE_INSTALL_PREFIX}/${KPG_MANDIR}/man1")
+file(INSTALL "${written}/${KPG_APP_ID}.desktop" DESTINATION "${CMAKE_INSTALL_PREFIX}/${KPG_DATADIR}/applications")

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 
@@ -75,6 +76,11 @@ WindowHost::WindowHost(Options options)
       renderer_(glyphs16_, glyphs8_) {
   // A guide that waits for keys should let the desktop's screen saver run.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // The window's class (X) and application id (Wayland) name the desktop
+  // entry, so that the desktop shows the window under the launcher's icon
+  // and name; a class the user sets is kept.
+  setenv("SDL_VIDEO_X11_WMCLASS", KPG_APP_ID, 0);
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", KPG_APP_ID, 0);
   open_video();
   // The window sends small rectangles (a blinking cursor, one changed
   // cell); where the system has a framebuffer of its own it takes just

@@ -20,6 +20,7 @@
 // Last: Xlib's macros (KeyPress, None) would clash with the guide's names.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/keysym.h>
 
 namespace kpg {
@@ -229,10 +230,28 @@ std::vector<unsigned long> window_icon(const std::string& display, const std::st
   return icon;
 }
 
-// The window carries the launcher's icon, pixel for pixel.
-TEST_F(XvfbTest, TheWindowHasTheGuidesIcon) {
+// The class a window gives the desktop (its res_class), by which the
+// desktop finds the window's launcher; empty when it has none.
+std::string window_class(const std::string& display, const std::string& window_id) {
+  Display* x = XOpenDisplay(display.c_str());
+  if (!x) return {};
+  std::string name;
+  XClassHint hint{};
+  if (XGetClassHint(x, std::stoul(window_id), &hint)) {
+    if (hint.res_class) name = hint.res_class;
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+  }
+  XCloseDisplay(x);
+  return name;
+}
+
+// The window carries the launcher's icon, pixel for pixel, and the class
+// that names the launcher.
+TEST_F(XvfbTest, TheWindowHasTheGuidesIconAndClass) {
   std::string window_id;
   ASSERT_NO_FATAL_FAILURE(open_window(window_id));
+  EXPECT_EQ(window_class(x_->display(), window_id), KPG_APP_ID);
   std::vector<unsigned long> icon;
   // Drawn on a thread of its own, it comes a moment after the window.
   ASSERT_TRUE(eventually([&] { return !(icon = window_icon(x_->display(), window_id)).empty(); },
