@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "base/utf8.h"
+
 namespace kpg {
 namespace {
 
@@ -11,35 +13,6 @@ constexpr int kMaxSide = 64;
 std::uint32_t le32(std::span<const std::uint8_t> bytes, std::size_t at) {
   return static_cast<std::uint32_t>(bytes[at]) | static_cast<std::uint32_t>(bytes[at + 1]) << 8 |
          static_cast<std::uint32_t>(bytes[at + 2]) << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
-}
-
-// One code point from UTF-8 at `at`, moving `at` past it; nullopt (and one
-// byte skipped) for a malformed sequence.
-std::optional<char32_t> next_utf8(std::span<const std::uint8_t> bytes, std::size_t& at) {
-  const std::uint8_t lead = bytes[at++];
-  if (lead < 0x80) return lead;
-  int extra;
-  char32_t value;
-  if ((lead & 0xE0) == 0xC0) {
-    extra = 1;
-    value = lead & 0x1Fu;
-  } else if ((lead & 0xF0) == 0xE0) {
-    extra = 2;
-    value = lead & 0x0Fu;
-  } else if ((lead & 0xF8) == 0xF0) {
-    extra = 3;
-    value = lead & 0x07u;
-  } else {
-    return std::nullopt;
-  }
-  if (bytes.size() - at < static_cast<std::size_t>(extra)) return std::nullopt;
-  for (int i = 0; i < extra; ++i) {
-    const std::uint8_t next = bytes[at];
-    if ((next & 0xC0) != 0x80) return std::nullopt;
-    value = value << 6 | (next & 0x3Fu);
-    ++at;
-  }
-  return value;
 }
 
 }  // namespace
@@ -122,8 +95,10 @@ std::optional<PsfFont> PsfFont::parse_version2(std::span<const std::uint8_t> byt
       } else if (bytes[at] == 0xFE) {
         ++at;
         in_sequences = true;
-      } else if (auto code_point = next_utf8(bytes, at); code_point && !in_sequences) {
-        font.unicode_.try_emplace(*code_point, glyph);
+      } else {
+        const Utf8Step step = decode_utf8(bytes.subspan(at));
+        at += step.length;
+        if (step.kind == Utf8Step::kCharacter && !in_sequences) font.unicode_.try_emplace(step.character, glyph);
       }
     }
   }

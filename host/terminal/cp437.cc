@@ -35,24 +35,4 @@ char cp437_to_ascii(std::uint8_t code) {
   }
 }
 
-void append_utf8(std::string& out, char32_t character) {
-  auto put = [&](unsigned value) { out.push_back(static_cast<char>(value)); };
-  auto c = static_cast<unsigned>(character);
-  if (c < 0x80) {
-    put(c);
-  } else if (c < 0x800) {
-    put(0xC0 | (c >> 6));
-    put(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    put(0xE0 | (c >> 12));
-    put(0x80 | ((c >> 6) & 0x3F));
-    put(0x80 | (c & 0x3F));
-  } else {
-    put(0xF0 | (c >> 18));
-    put(0x80 | ((c >> 12) & 0x3F));
-    put(0x80 | ((c >> 6) & 0x3F));
-    put(0x80 | (c & 0x3F));
-  }
-}
-
 }  // namespace kpg

@@ -1,10 +1,9 @@
 // The PC character set on a terminal: through the Unicode table of
 // graphics/cp437.h, or through plain ASCII look-alikes when the locale
-// cannot encode anything else, and UTF-8 out.
+// cannot encode anything else.
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "graphics/cp437.h"
 
@@ -15,8 +14,5 @@ namespace kpg {
 /// arrows, '#' for blocks, '|' '-' '+' for line drawing, the plain letter
 /// for an accented one, ' ' for the blanks and '?' for everything else.
 char cp437_to_ascii(std::uint8_t code);
-
-/// Appends the UTF-8 encoding of `character`.
-void append_utf8(std::string& out, char32_t character);
 
 }  // namespace kpg

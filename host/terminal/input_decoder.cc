@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "base/utf8.h"
 #include "host/terminal/cp437.h"
 
 namespace kpg {
@@ -330,16 +331,13 @@ Step plain_step(std::string_view bytes, std::size_t at, bool complete, bool utf8
     return code ? key_step(length, KeyPress{Key::kGlyph, *code, 0}) : drop_step(length);
   };
   if (!utf8) return glyph(1, c);
-  std::size_t length = c >= 0xF0 && c < 0xF8 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
-  if (length == 0 || c >= 0xF8) return drop_step(1);  // a stray continuation or invalid lead byte
-  char32_t character = c & (0x3F >> (length - 1));
-  for (std::size_t i = 1; i < length; ++i) {
-    if (at + i >= bytes.size()) return complete ? drop_step(bytes.size() - at) : incomplete_step();
-    auto next = static_cast<unsigned char>(bytes[at + i]);
-    if ((next & 0xC0) != 0x80) return drop_step(i);
-    character = (character << 6) | (next & 0x3F);
+  const Utf8Step step = decode_utf8(bytes.substr(at));
+  switch (step.kind) {
+    case Utf8Step::kCharacter: return glyph(step.length, step.character);
+    case Utf8Step::kCut: return complete ? drop_step(step.length) : incomplete_step();
+    case Utf8Step::kInvalid: return drop_step(step.length);
   }
-  return glyph(length, character);
+  return drop_step(1);
 }
 
 Step next_step(std::string_view bytes, std::size_t at, bool complete, bool utf8, bool kitty) {

@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/utf8.h"
 #include "host/audio/tone_player.h"
 #include "host/terminal/cp437.h"
 #include "host/terminal/debug_log.h"

@@ -7,6 +7,7 @@
 
 #include <chafa.h>
 
+#include "base/utf8.h"
 #include "graphics/graphics_screen.h"
 #include "host/terminal/colours.h"
 #include "host/terminal/cp437.h"

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "base/utf8.h"
 #include "graphics/cp437.h"
 
 namespace kpg {
@@ -61,16 +62,9 @@ std::optional<KeyPress> key_at(std::string_view code) {
 // malformed sequence (the names "Dead", "Unidentified" and the like).
 std::optional<char32_t> single_code_point(std::string_view text) {
   if (text.empty()) return std::nullopt;
-  const auto lead = static_cast<std::uint8_t>(text[0]);
-  const std::size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
-  if (length == 0 || text.size() != length) return std::nullopt;
-  char32_t value = length == 1 ? lead : lead & (0x7Fu >> length);
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto next = static_cast<std::uint8_t>(text[i]);
-    if ((next & 0xC0) != 0x80) return std::nullopt;
-    value = value << 6 | (next & 0x3Fu);
-  }
-  return value;
+  const Utf8Step step = decode_utf8(text);
+  if (step.kind != Utf8Step::kCharacter || step.length != text.size()) return std::nullopt;
+  return step.character;
 }
 
 // The press that types `typed` on the PC: a key of the US board (with

@@ -1,5 +1,6 @@
 #include "host/window/key_mapping.h"
 
+#include "base/utf8.h"
 #include "console/keyboard.h"
 #include "graphics/cp437.h"
 
@@ -91,23 +92,6 @@ bool is_letter(SDL_Keycode sym) { return sym >= SDLK_a && sym <= SDLK_z; }
 bool alt_gr(std::uint16_t mod) { return (mod & KMOD_MODE) != 0; }
 bool ctrl_or_alt(std::uint16_t mod) { return (mod & (KMOD_CTRL | KMOD_ALT)) != 0 && !alt_gr(mod); }
 
-// One code point from UTF-8 at `at`, moving `at` past it; nullopt (and one
-// byte skipped) for a malformed sequence.
-std::optional<char32_t> next_code_point(std::string_view text, std::size_t& at) {
-  const auto lead = static_cast<unsigned char>(text[at++]);
-  if (lead < 0x80) return lead;
-  int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
-  if (extra < 0 || text.size() - at < static_cast<std::size_t>(extra)) return std::nullopt;
-  char32_t value = lead & (0x3F >> extra);
-  for (int i = 0; i < extra; ++i) {
-    const auto next = static_cast<unsigned char>(text[at]);
-    if ((next & 0xC0) != 0x80) return std::nullopt;
-    value = value << 6 | (next & 0x3Fu);
-    ++at;
-  }
-  return value;
-}
-
 std::uint8_t modifiers_of(std::uint16_t mod) {
   std::uint8_t held = 0;
   if (mod & KMOD_SHIFT) held |= kShiftHeld;
@@ -145,13 +129,15 @@ std::vector<KeyPress> text_presses(std::string_view utf8, std::uint16_t with_mod
   std::vector<KeyPress> presses;
   if (ctrl_or_alt(with_modifiers)) return presses;
   for (std::size_t at = 0; at < utf8.size();) {
-    const std::optional<char32_t> character = next_code_point(utf8, at);
-    if (!character || *character == U' ') continue;
-    if ((*character >= U'a' && *character <= U'z') || (*character >= U'A' && *character <= U'Z')) {
+    const Utf8Step step = decode_utf8(utf8.substr(at));
+    at += step.length;
+    if (step.kind != Utf8Step::kCharacter || step.character == U' ') continue;
+    const char32_t character = step.character;
+    if ((character >= U'a' && character <= U'z') || (character >= U'A' && character <= U'Z')) {
       // Typed with AltGr, a letter's key-down gave nothing; otherwise it did.
       if (!alt_gr(with_modifiers)) continue;
     }
-    if (std::optional<std::uint8_t> code = unicode_to_cp437(*character)) presses.push_back(key_for_character(*code));
+    if (std::optional<std::uint8_t> code = unicode_to_cp437(character)) presses.push_back(key_for_character(*code));
   }
   return presses;
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/utf8.h"
 #include "graphics/cp437.h"
 #include "graphics/cp437_font.h"
 #include "graphics/drawn_glyphs.h"
@@ -25,16 +26,9 @@ void put32(Bytes& out, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 void put_utf8(Bytes& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<std::uint8_t>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<std::uint8_t>(0xC0 | c >> 6));
-    out.push_back(static_cast<std::uint8_t>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<std::uint8_t>(0xE0 | c >> 12));
-    out.push_back(static_cast<std::uint8_t>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<std::uint8_t>(0x80 | (c & 0x3F)));
-  }
+  std::string bytes;
+  append_utf8(bytes, c);
+  out.insert(out.end(), bytes.begin(), bytes.end());
 }
 
 // Glyph g of the test fonts: every row is 0x11 * (g + 1), so glyphs differ.

@@ -1,9 +1,7 @@
-// The PC character set on a terminal that cannot show Unicode, and UTF-8.
+// The PC character set on a terminal that cannot show Unicode.
 #include "host/terminal/cp437.h"
 
 #include <gtest/gtest.h>
-
-#include <string>
 
 namespace kpg {
 namespace {
@@ -19,20 +17,6 @@ TEST(Cp437, AsciiStandIns) {
   for (int code = 0; code < 256; ++code) {
     char c = cp437_to_ascii(static_cast<std::uint8_t>(code));
     EXPECT_TRUE(c >= 32 && c < 127) << code;
-  }
-}
-
-TEST(Cp437, Utf8Encoding) {
-  const std::pair<char32_t, std::string> cases[] = {
-      {U'A', "A"},
-      {U'\u00E9', "\xc3\xa9"},
-      {U'\u25BA', "\xe2\x96\xba"},
-      {U'\U0001F642', "\xf0\x9f\x99\x82"},
-  };
-  for (const auto& [character, bytes] : cases) {
-    std::string out = "x";
-    append_utf8(out, character);
-    EXPECT_EQ("x" + bytes, out);
   }
 }
 

@@ -239,6 +239,8 @@ TEST(DecodeInput, CharactersBeyondAsciiBecomeTheirCodePageGlyph) {
       {"a\xc3\xa9z", "a<glyph130>z"},
       {"\x80" "a", "a"},               // a stray continuation byte
       {"\xc3" "a", "a"},               // a lead byte without its continuation
+      {"\xe0\x81\x81" "a", "a"},       // an overlong A is no A
+      {"\xed\xa0\x80" "a", "a"},       // nor is a surrogate a character
   });
   expect_decodes({{"\xe9", "<glyph130>"}, {"\xa3", "<glyph156>"}}, false);  // Latin-1
 }
