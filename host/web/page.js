@@ -5,12 +5,13 @@
 var guidePage = (function () {
   'use strict';
   const kDataFiles = ['KSTVPARK.DAT', 'KSTVMAP.DAT', 'KSTVMAP.PIC'];
-  // Tones of a run are placed this far ahead of the audio clock, so that
-  // the next one can be joined to the end of the last without a gap.
+  // The first tone after a silence is placed this far ahead of the audio
+  // clock, more than the page's own work between two tones of a run takes.
   const kToneLead = 0.03;
-  // A tone started this close (host seconds) to the end of the last one
-  // follows it: the host woke a little after the end it waited for.
-  const kToneJoin = 0.03;
+  // A tone that begins at most this long (host seconds) after the last one
+  // ended starts exactly at its end, as in the window's sound stream.
+  const kJoinSlack = 0.001;
+  // The square wave's level, as a fraction of full scale.
   const kVolume = 0.12;
   // The audio context is suspended this long after the last tone, so that
   // a page waiting for a key keeps no audio thread busy.
@@ -41,7 +42,6 @@ var guidePage = (function () {
   const keys = [];
   let wake = null;
   let audio = null;
-  let run = null;  // the last tone: {hostEnd, audioEnd, oscillator}
   let restTimer = null;
   let ended = false;
   const page = {shown: [], status: null};
@@ -97,17 +97,27 @@ var guidePage = (function () {
   // --- Keys ----------------------------------------------------------------
 
   // Browsers let a page play sound only after the user has acted on it.
+  // A key also wakes suspended audio at once, so that the resume is under
+  // way while the guide works out the key's tone.
   function unlockAudio() {
-    if (audio) return;
+    if (audio) {
+      wakeAudio();
+      return;
+    }
     const Context = window.AudioContext || window.webkitAudioContext;
     if (!Context) return;
     audio = new Context();
+    audio.onstatechange = () => { if (audio.state !== 'running') forgetRun(); };
     restAudioAfter(0);
   }
 
   function restAudioAfter(seconds) {
     clearTimeout(restTimer);
-    restTimer = setTimeout(() => audio.suspend(), (seconds + kAudioRest) * 1000);
+    restTimer = setTimeout(() => {
+      suspending = true;
+      forgetRun();
+      audio.suspend().then(() => { suspending = false; });
+    }, (Math.max(0, seconds) + kAudioRest) * 1000);
   }
 
   document.addEventListener('keydown', (event) => {
@@ -150,51 +160,130 @@ var guidePage = (function () {
 
   // --- Tones ---------------------------------------------------------------
 
-  // Where host time `hostAt` (seconds) falls on the audio clock: a tone
-  // that follows the last joins its end exactly, one within the last's
-  // run keeps its place, anything later starts a new run.
-  function audioTime(hostAt) {
-    const now = audio.currentTime;
-    if (run) {
-      if (Math.abs(hostAt - run.hostEnd) < kToneJoin && run.audioEnd >= now) return run.audioEnd;
-      const placed = run.audioEnd + (hostAt - run.hostEnd);
-      if (placed >= now) return placed;
+  // Each tone is a buffer of square-wave samples placed at a frame of the
+  // audio clock, as the window lays tones in its sound stream: the first
+  // tone after a silence a lead after the audio clock, every later one
+  // where its host time (the console's `begins`) falls on the audio clock
+  // from the first, and one that begins where the last ended exactly at
+  // that last's final frame. At a join the tone before finishes the half
+  // period it is in and the new one starts with the other half, as the
+  // speaker's timer took a new count only at a half period's end.
+  function hostToFrames(seconds) { return Math.round(seconds * audio.sampleRate); }
+
+  // The run of tones now placed: {hostStart, start, hostEnd, end (frames),
+  // wave: the last tone's wave where it stopped}, or null.
+  let run = null;
+  let sources = [];
+  let waiting = [];  // tones handed over while the audio was not running
+  let suspending = false;
+  let resuming = false;
+
+  function forgetRun() { run = null; }
+
+  function place(frequency, begins, length) {
+    const rate = audio.sampleRate;
+    const samples = hostToFrames(length);
+    if (samples <= 0) return;
+    const lead = Math.ceil(kToneLead * rate);
+    const now = Math.ceil(audio.currentTime * rate);
+    // A run has run dry once its last tone has been over on the host clock
+    // for longer than the lead: the audio may have played all of it. A tone
+    // the console waited for begins at the end of the one before, so it
+    // joins however late the page woke.
+    if (run && begins > run.hostEnd + kToneLead) forgetRun();
+    let at, joins = false;
+    if (!run) {
+      at = now + lead;
+      run = {hostStart: begins, start: at, hostEnd: begins, end: at, wave: null};
+    } else {
+      const mapped = run.start + hostToFrames(begins - run.hostStart);
+      joins = begins <= run.hostEnd + kJoinSlack || mapped <= run.end;
+      at = joins ? run.end : mapped;
     }
-    return now + kToneLead;
+    const buffer = audio.createBuffer(1, samples, rate);
+    const data = buffer.getChannelData(0);
+    // Levels are kept as signs: the buffer holds them in single precision.
+    let i = 0;
+    let last = 0;
+    const before = joins ? run.wave : null;
+    if (before && before.increment > 0 && frequency > 0) {
+      last = before.last;
+      while (i < samples && (before.phase < 0.5 ? 1 : -1) === last) {
+        data[i++] = last * kVolume;
+        before.phase += before.increment;
+        before.phase -= Math.floor(before.phase);
+      }
+    }
+    const wave = {phase: last > 0 ? 0.5 : 0, increment: frequency > 0 ? frequency / rate : 0, last};
+    for (; i < samples; ++i) {
+      wave.last = wave.increment > 0 ? (wave.phase < 0.5 ? 1 : -1) : 0;
+      data[i] = wave.last * kVolume;
+      wave.phase += wave.increment;
+      wave.phase -= Math.floor(wave.phase);
+    }
+    run.wave = wave;
+    run.end = at + samples;
+    run.hostEnd = run.hostStart + (run.end - run.start) / rate;
+    // Placed where the audio clock has already passed (the page was held
+    // up past the lead), the tone keeps its end and loses its beginning.
+    const playFrom = Math.max(at, Math.ceil(audio.currentTime * rate));
+    if (playFrom < at + samples && frequency > 0) {
+      const source = audio.createBufferSource();
+      source.buffer = buffer;
+      source.connect(audio.destination);
+      source.start(playFrom / rate, (playFrom - at) / rate);
+      sources.push(source);
+      source.onended = () => { sources = sources.filter((s) => s !== source); };
+    }
+    restAudioAfter((run.end - audio.currentTime * rate) / rate);
   }
 
-  function cut(at) {
-    if (run && run.oscillator && run.audioEnd > at) run.oscillator.stop(at);
+  // The audio clock stands still while the audio is suspended, so a run
+  // does not outlive it: tones handed over meanwhile wait for the resume
+  // and then start a new run.
+  function wakeAudio() {
+    if ((audio.state === 'running' && !suspending) || resuming) return;
+    resuming = true;
+    audio.resume().then(() => {
+      resuming = false;
+      const tones = waiting;
+      waiting = [];
+      forgetRun();
+      for (const tone of tones) place(tone.frequency, tone.begins, tone.length);
+      restAudioAfter(run ? (run.end - audio.currentTime * audio.sampleRate) / audio.sampleRate : 0);
+    });
   }
 
-  page.tone = function (frequency, hostStart, length) {
+  // The console reads its clock right after handing a tone over and takes
+  // that as the tone's start for the end it waits for, so the handing over
+  // only notes the tone; the samples are made once the program yields.
+  let handed = [];
+  function placeHanded() {
+    const tones = handed;
+    handed = [];
+    for (const tone of tones) {
+      if (audio.state !== 'running' || suspending || resuming) {
+        forgetRun();
+        waiting.push(tone);
+        wakeAudio();
+      } else {
+        place(tone.frequency, tone.begins, tone.length);
+      }
+    }
+  }
+
+  page.tone = function (frequency, begins, length) {
     if (!audio) return;  // silent until a key has let the page play sound
-    if (audio.state === 'suspended') audio.resume();
-    const at = audioTime(hostStart);
-    cut(at);
-    let oscillator = null;
-    if (frequency > 0) {
-      oscillator = audio.createOscillator();
-      oscillator.type = 'square';
-      oscillator.frequency.value = frequency;
-      const gain = audio.createGain();
-      gain.gain.value = kVolume;
-      oscillator.connect(gain).connect(audio.destination);
-      oscillator.start(at);
-      oscillator.stop(at + length);
-    }
-    run = {hostEnd: hostStart + length, audioEnd: at + length, oscillator: oscillator};
-    restAudioAfter(run.audioEnd - audio.currentTime);
+    if (!handed.length) queueMicrotask(placeHanded);
+    handed.push({frequency, begins, length});
   };
 
-  page.stopTone = function (hostAt) {
-    if (!audio || !run) return;
-    const at = Math.max(audio.currentTime, audioTime(hostAt));
-    cut(at);
-    if (run.audioEnd > at) {
-      run.audioEnd = at;
-      run.hostEnd = hostAt;
-    }
+  page.stopTone = function () {
+    handed = [];
+    waiting = [];
+    for (const source of sources) source.stop();
+    sources = [];
+    forgetRun();
   };
 
   // --- The end -------------------------------------------------------------

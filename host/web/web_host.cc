@@ -18,9 +18,9 @@ EM_JS(void, page_set_text, (const char* text, const char* pointed),
 EM_JS(int, page_take_key, (char* code, int code_size, char* key, int key_size),
       { return guidePage.takeKey(code, code_size, key, key_size); });
 EM_ASYNC_JS(void, page_wait_input, (double milliseconds), { await guidePage.waitInput(milliseconds); });
-EM_JS(void, page_tone, (int frequency, double start_seconds, double length_seconds),
-      { guidePage.tone(frequency, start_seconds, length_seconds); });
-EM_JS(void, page_stop_tone, (double at_seconds), { guidePage.stopTone(at_seconds); });
+EM_JS(void, page_tone, (int frequency, double begins_seconds, double length_seconds),
+      { guidePage.tone(frequency, begins_seconds, length_seconds); });
+EM_JS(void, page_stop_tone, (), { guidePage.stopTone(); });
 
 namespace kpg {
 namespace {
@@ -53,11 +53,11 @@ Micros WebHost::now() {
   return Micros(static_cast<std::int64_t>(emscripten_get_now() * 1000.0));
 }
 
-void WebHost::start_tone(int frequency_hz, Micros length, Micros) {
-  page_tone(frequency_hz, seconds(now()), seconds(length));
+void WebHost::start_tone(int frequency_hz, Micros length, Micros begins) {
+  page_tone(frequency_hz, seconds(begins), seconds(length));
 }
 
-void WebHost::stop_tone() { page_stop_tone(seconds(now())); }
+void WebHost::stop_tone() { page_stop_tone(); }
 
 void WebHost::bell() { start_tone(400, tone_units_to_micros(tone_units(2)), now()); }
 

@@ -109,27 +109,53 @@ const pointedText = (page) => page.evaluate(() => document.getElementById('point
 
 // --- The tests ---------------------------------------------------------------
 
-// Records every oscillator the page schedules: frequency, type, start and
-// (last) stop on the audio clock.
+// Records every tone the page schedules: the buffer's samples, where it
+// starts on the audio clock (and how far into the buffer), and the two
+// clocks when it was scheduled; and the time of every key.
 function recordTones() {
   window.recordedTones = [];
+  window.keyTimes = [];
+  window.audioContexts = [];
+  window.addEventListener('keydown', (event) => window.keyTimes.push(event.timeStamp), true);
   const Real = window.AudioContext;
   window.AudioContext = class extends Real {
-    createOscillator() {
-      const oscillator = super.createOscillator();
-      const record = {};
-      window.recordedTones.push(record);
-      const start = oscillator.start.bind(oscillator), stop = oscillator.stop.bind(oscillator);
-      oscillator.start = (when) => {
-        Object.assign(record, {frequency: oscillator.frequency.value, type: oscillator.type, start: when});
-        start(when);
-      };
-      oscillator.stop = (when) => {
-        record.stop = when;
-        stop(when);
-      };
-      return oscillator;
+    constructor(...options) {
+      super(...options);
+      window.audioContexts.push(this);
     }
+    createBufferSource() {
+      const source = super.createBufferSource();
+      const start = source.start.bind(source);
+      source.start = (when = 0, offset = 0) => {
+        window.recordedTones.push({when, offset, rate: this.sampleRate, samples: Array.from(source.buffer.getChannelData(0)),
+                                   scheduledAt: performance.now(), audioNow: this.currentTime});
+        window.onToneScheduled?.();
+        start(when, offset);
+      };
+      return source;
+    }
+  };
+}
+
+// A recorded tone as its frames: where it was placed, how long it is, its
+// levels and its frequency from the lengths of its whole half periods.
+function toneFrames(record) {
+  const runs = [];
+  for (const sample of record.samples) {
+    if (runs.length && runs[runs.length - 1].level === sample) ++runs[runs.length - 1].length;
+    else runs.push({level: sample, length: 1});
+  }
+  const whole = runs.slice(1, -1);
+  const half = whole.reduce((sum, run) => sum + run.length, 0) / whole.length;
+  return {
+    start: Math.round((record.when - record.offset) * record.rate),
+    frames: record.samples.length,
+    levels: [...new Set(record.samples)].sort(),
+    frequency: record.rate / (2 * half),
+    runs,
+    // When the tone is heard, on the page's clock, from the two clocks read
+    // as it was scheduled.
+    heardAt: record.scheduledAt + (Math.max(record.when, record.audioNow) - record.audioNow) * 1000,
   };
 }
 
@@ -296,26 +322,61 @@ describe('the guide in a web page', () => {
     await page.close();
   });
 
-  test('the tones of Down and of an unhandled key: square waves of their length, one after the other', async () => {
+  test('the tones of Down and of an unhandled key: square waves of their length, one joined to the other', async () => {
     const {page} = await openList();  // the title's key lets the page play sound
     await page.keyboard.press('ArrowDown');
     await page.waitForFunction(() => window.recordedTones.length >= 1);
     // Shift+S is not the search: the list answers with its error beep and
-    // then the place's tone.
+    // then the place's tone. The page is held busy for 100 ms while the
+    // beep sounds, so the guide wakes late for the end it waits for.
+    await page.evaluate(() => {
+      window.onToneScheduled = () => {
+        window.onToneScheduled = null;
+        setTimeout(() => {
+          const from = performance.now();
+          while (performance.now() - from < 100) {}
+        }, 60);
+      };
+    });
     await page.keyboard.press('Shift+KeyS');
     await page.waitForFunction(() => window.recordedTones.length >= 3);
-    const tones = await page.evaluate(() => window.recordedTones);
+    const records = await page.evaluate(() => window.recordedTones);
+    const tones = records.map(toneFrames);
+    const rate = records[0].rate;
     const place = toneSeconds(0.75), beep = toneSeconds(2);
     const expected = [{frequency: 74, length: place}, {frequency: 400, length: beep}, {frequency: 74, length: place}];
     tones.forEach((tone, i) => {
-      assert.equal(tone.type, 'square');
-      assert.equal(tone.frequency, expected[i].frequency, `tone ${i}`);
-      assert.ok(Math.abs(tone.stop - tone.start - expected[i].length) < 1e-9, `tone ${i} lasts ${tone.stop - tone.start}`);
+      assert.equal(tone.levels.length, 2, `tone ${i} is a square wave`);
+      assert.equal(tone.levels[0], -tone.levels[1]);
+      assert.ok(Math.abs(tone.frequency / expected[i].frequency - 1) < 0.01, `tone ${i} at ${tone.frequency} Hz`);
+      assert.equal(tone.frames, Math.round(expected[i].length * rate), `tone ${i} lasts ${tone.frames} frames`);
     });
-    assert.ok(Math.abs(tones[2].start - tones[1].stop) < 1e-9, 'the place tone follows the beep without a gap');
-    assert.ok(tones[1].start >= tones[0].stop, 'the second key came after the first tone');
+    assert.ok(records[2].scheduledAt - records[1].scheduledAt > beep * 1000 + 40, 'the guide woke late for the join');
+    assert.equal(tones[2].start, tones[1].start + tones[1].frames, 'the place tone starts on the frame after the beep');
+    // The beep finishes the half period it is in across the join, and the
+    // tone goes on with the other half.
+    const beepHalf = rate / 800;
+    const across = tones[1].runs.at(-1).length + (tones[2].runs[0].level === tones[1].runs.at(-1).level ? tones[2].runs[0].length : 0);
+    assert.ok(Math.abs(across - beepHalf) <= 1, `the half period across the join lasts ${across} frames`);
+    assert.ok(tones[1].start >= tones[0].start + tones[0].frames, 'the second key came after the first tone');
     assert.ok(!(await screenText(page)).includes('search criteria'));
     await page.close();
+  });
+
+  test('after 2 and 10 s of silence, with the audio suspended, a key is heard within 50 ms', async () => {
+    const delays = await Promise.all([2000, 10000].map(async (silence) => {
+      const {page} = await openList();
+      await page.keyboard.press('ArrowDown');
+      await page.waitForFunction(() => window.recordedTones.length === 1);
+      await page.waitForFunction(() => window.audioContexts[0].state === 'suspended');
+      await new Promise((done) => setTimeout(done, silence));
+      await page.keyboard.press('ArrowDown');
+      await page.waitForFunction(() => window.recordedTones.length === 2);
+      const [key, tone] = await page.evaluate(() => [window.keyTimes.at(-1), window.recordedTones[1]]);
+      await page.close();
+      return toneFrames(tone).heardAt - key;
+    }));
+    for (const [i, delay] of delays.entries()) assert.ok(delay >= 0 && delay < 50, `after ${[2, 10][i]} s: ${delay.toFixed(1)} ms`);
   });
 
   test('Esc ends the guide; the page says so and a key starts it again', async () => {
