@@ -170,8 +170,8 @@ var guidePage = (function () {
   // speaker's timer took a new count only at a half period's end.
   function hostToFrames(seconds) { return Math.round(seconds * audio.sampleRate); }
 
-  // The run of tones now placed: {hostStart, start, hostEnd, end (frames),
-  // wave: the last tone's wave where it stopped}, or null.
+  // The run of tones now placed: {hostStart, start, end (frames), consoleEnd
+  // (host seconds), wave: the last tone's wave where it stopped}, or null.
   let run = null;
   let sources = [];
   let waiting = [];  // tones handed over while the audio was not running
@@ -180,7 +180,9 @@ var guidePage = (function () {
 
   function forgetRun() { run = null; }
 
-  function place(frequency, begins, length) {
+  // `handed`: the page's clock when the tone was handed over, from which
+  // the console counts the tone's end for the next tone's beginning.
+  function place(frequency, begins, length, handed) {
     const rate = audio.sampleRate;
     const samples = hostToFrames(length);
     if (samples <= 0) return;
@@ -190,14 +192,14 @@ var guidePage = (function () {
     // for longer than the lead: the audio may have played all of it. A tone
     // the console waited for begins at the end of the one before, so it
     // joins however late the page woke.
-    if (run && begins > run.hostEnd + kToneLead) forgetRun();
+    if (run && begins > run.consoleEnd + kToneLead) forgetRun();
     let at, joins = false;
     if (!run) {
       at = now + lead;
-      run = {hostStart: begins, start: at, hostEnd: begins, end: at, wave: null};
+      run = {hostStart: begins, start: at, end: at, consoleEnd: begins, wave: null};
     } else {
       const mapped = run.start + hostToFrames(begins - run.hostStart);
-      joins = begins <= run.hostEnd + kJoinSlack || mapped <= run.end;
+      joins = begins <= run.consoleEnd + kJoinSlack || mapped <= run.end;
       at = joins ? run.end : mapped;
     }
     const buffer = audio.createBuffer(1, samples, rate);
@@ -223,7 +225,7 @@ var guidePage = (function () {
     }
     run.wave = wave;
     run.end = at + samples;
-    run.hostEnd = run.hostStart + (run.end - run.start) / rate;
+    run.consoleEnd = Math.max(run.hostStart + (run.end - run.start) / rate, handed + length);
     // Placed where the audio clock has already passed (the page was held
     // up past the lead), the tone keeps its end and loses its beginning.
     const playFrom = Math.max(at, Math.ceil(audio.currentTime * rate));
@@ -249,7 +251,7 @@ var guidePage = (function () {
       const tones = waiting;
       waiting = [];
       forgetRun();
-      for (const tone of tones) place(tone.frequency, tone.begins, tone.length);
+      for (const tone of tones) place(tone.frequency, tone.begins, tone.length, tone.handed);
       restAudioAfter(run ? (run.end - audio.currentTime * audio.sampleRate) / audio.sampleRate : 0);
     });
   }
@@ -267,7 +269,7 @@ var guidePage = (function () {
         waiting.push(tone);
         wakeAudio();
       } else {
-        place(tone.frequency, tone.begins, tone.length);
+        place(tone.frequency, tone.begins, tone.length, tone.handed);
       }
     }
   }
@@ -275,7 +277,7 @@ var guidePage = (function () {
   page.tone = function (frequency, begins, length) {
     if (!audio) return;  // silent until a key has let the page play sound
     if (!handed.length) queueMicrotask(placeHanded);
-    handed.push({frequency, begins, length});
+    handed.push({frequency, begins, length, handed: performance.now() / 1000});
   };
 
   page.stopTone = function () {
