@@ -1,11 +1,10 @@
 #include "host/terminal/input_decoder.h"
 
 #include <algorithm>
-#include <array>
 #include <optional>
-#include <utility>
 
 #include "base/utf8.h"
+#include "host/terminal/control_sequence.h"
 #include "host/terminal/cp437.h"
 
 namespace kpg {
@@ -153,113 +152,34 @@ KeyPress with_modifiers(KeyPress key, std::uint8_t modifiers) {
   return key;
 }
 
-/// The parameters and final byte of a CSI or SS3 sequence.
-struct Sequence {
-  std::array<int, 4> parameters{};
-  int count = 0;         ///< parameters given
-  bool plain = true;     ///< no private marker, no intermediate byte
-  char final = 0;
-  std::size_t length = 0;  ///< bytes from the ESC through the final byte
-};
-
-/// rxvt ends Shift with an editing key in '$', which is an intermediate
-/// byte elsewhere (CSI ? 1 $ y): a final byte when no final follows it.
-bool rxvt_final(std::string_view bytes, std::size_t at) {
-  if (at + 1 >= bytes.size()) return true;
-  auto next = static_cast<unsigned char>(bytes[at + 1]);
-  return next < 0x40 || next > 0x7E;
-}
-
-/// Reads a control sequence whose parameters start at `at`. nullopt when
-/// the bytes end first; a sequence with `final` 0 is malformed (a byte
-/// that cannot be part of it) and ends before that byte.
-std::optional<Sequence> read_sequence(std::string_view bytes, std::size_t at) {
-  Sequence sequence;
-  int value = 0;
-  bool in_sub_parameter = false;
-  bool any = false;
-  constexpr std::size_t kLongest = 32;
-  for (std::size_t i = at; i < bytes.size(); ++i) {
-    auto c = static_cast<unsigned char>(bytes[i]);
-    if (i - at > kLongest || c < 0x20 || c > 0x7E) {
-      sequence.length = i;
-      return sequence;
-    }
-    if (c >= '0' && c <= '9') {
-      if (!in_sub_parameter && value < 100000) value = value * 10 + (c - '0');
-      any = true;
-    } else if (c == ';') {
-      if (sequence.count < static_cast<int>(sequence.parameters.size()))
-        sequence.parameters[static_cast<std::size_t>(sequence.count++)] = value;
-      value = 0;
-      any = false;
-      in_sub_parameter = false;
-    } else if (c == ':') {
-      in_sub_parameter = true;  // kitty's alternate keys and event types: ignored
-    } else if (c >= 0x3C && c <= 0x3F) {
-      sequence.plain = false;  // private markers: mouse reports, terminal answers
-    } else if (c >= 0x20 && c <= 0x2F && !(c == '$' && rxvt_final(bytes, i))) {
-      sequence.plain = false;
-    } else {
-      if ((any || sequence.count > 0) && sequence.count < static_cast<int>(sequence.parameters.size()))
-        sequence.parameters[static_cast<std::size_t>(sequence.count++)] = value;
-      sequence.final = static_cast<char>(c);
-      sequence.length = i + 1;
-      return sequence;
-    }
+/// The key of a whole CSI sequence.
+Step csi_key(const ControlSequence& sequence, bool kitty) {
+  const std::size_t length = sequence.length;
+  if (sequence.marker == '[') {  // the Linux console's F1-F5: ESC [ [ A..E
+    if (sequence.final >= 'A' && sequence.final <= 'E') return key_step(length, function_key(1 + (sequence.final - 'A')));
+    return drop_step(length);
   }
-  return std::nullopt;
-}
-
-int parameter(const Sequence& sequence, int index, int otherwise) {
-  return index < sequence.count ? sequence.parameters[static_cast<std::size_t>(index)] : otherwise;
-}
-
-Step csi_key(const Sequence& sequence, std::size_t length, bool kitty);
-
-Step csi_step(std::string_view bytes, std::size_t at, bool complete, bool kitty) {
-  // ESC [ at `at`; the Linux console's F1-F5 are ESC [ [ A..E.
-  if (at + 2 < bytes.size() && bytes[at + 2] == '[') {
-    if (at + 3 >= bytes.size()) return complete ? drop_step(bytes.size() - at) : incomplete_step();
-    char c = bytes[at + 3];
-    if (c >= 'A' && c <= 'E') return key_step(4, function_key(1 + (c - 'A')));
-    return drop_step(c >= 0x20 && c <= 0x7E ? 4 : 3);
-  }
-  auto sequence = read_sequence(bytes, at + 2);
-  if (!sequence) {
-    if (!complete) return incomplete_step();
-    if (at + 2 == bytes.size()) return key_step(2, with_modifiers(key_for_character('['), kAltHeld));
-    return drop_step(bytes.size() - at);
-  }
-  std::size_t length = sequence->length - at;
-  if (sequence->final == 0) return drop_step(length);
-  if (!sequence->plain) return drop_step(length);
-  Step step = csi_key(*sequence, length, kitty);
-  if (kitty && step.kind == Step::kKey) step.key.locks = locks_of(parameter(*sequence, 1, 1));
-  return step;
-}
-
-/// The key of a whole, plain CSI sequence of `length` bytes.
-Step csi_key(const Sequence& sequence, std::size_t length, bool kitty) {
-  char final = sequence.final;
-  std::uint8_t modifiers = modifiers_of(parameter(sequence, 1, 1), kitty);
+  if (!sequence.plain()) return drop_step(length);
+  const Parameters parameters(sequence.parameters);
+  const char final = sequence.final;
+  std::uint8_t modifiers = modifiers_of(parameters.at(1, 1), kitty);
   switch (final) {
     case '~': {
-      int number = parameter(sequence, 0, 0);
+      int number = parameters.at(0, 0);
       if (number == 27) {  // xterm's modifyOtherKeys: CSI 27 ; modifier ; code ~
-        auto key = code_key(parameter(sequence, 2, 0));
+        auto key = code_key(parameters.at(2, 0));
         return key ? key_step(length, with_modifiers(*key, modifiers)) : drop_step(length);
       }
       auto key = tilde_key(number);
       return key ? key_step(length, *key, modifiers) : drop_step(length);
     }
     case '$': case '^': case '@': {  // rxvt: Shift, Ctrl, Ctrl+Shift
-      auto key = tilde_key(parameter(sequence, 0, 0));
+      auto key = tilde_key(parameters.at(0, 0));
       std::uint8_t held = final == '$' ? kShiftHeld : final == '^' ? kCtrlHeld : kCtrlHeld | kShiftHeld;
       return key ? key_step(length, *key, held) : drop_step(length);
     }
     case 'u': {
-      auto key = code_key(parameter(sequence, 0, 0));
+      auto key = code_key(parameters.at(0, 0));
       return key ? key_step(length, with_modifiers(*key, modifiers)) : drop_step(length);
     }
     case 'Z': return key_step(length, Key::kTab, kShiftHeld | modifiers);
@@ -271,43 +191,19 @@ Step csi_key(const Sequence& sequence, std::size_t length, bool kitty) {
   return drop_step(length);
 }
 
-Step ss3_step(std::string_view bytes, std::size_t at, bool complete) {
-  auto sequence = read_sequence(bytes, at + 2);
-  if (!sequence) {
-    if (!complete) return incomplete_step();
-    if (at + 2 == bytes.size()) return key_step(2, with_modifiers(key_for_character('O'), kAltHeld));
-    return drop_step(bytes.size() - at);
-  }
-  std::size_t length = sequence->length - at;
-  if (sequence->final == 0 || !sequence->plain) return drop_step(length);
-  char final = sequence->final;
+/// The key of a whole SS3 sequence.
+Step ss3_key(const ControlSequence& sequence) {
+  const std::size_t length = sequence.length;
+  if (!sequence.plain()) return drop_step(length);
+  const Parameters parameters(sequence.parameters);
+  const char final = sequence.final;
   // Some terminals put the modifier straight after SS3 (SS3 5 P).
-  std::uint8_t modifiers = modifiers_of(parameter(*sequence, sequence->count > 1 ? 1 : 0, 1));
+  std::uint8_t modifiers = modifiers_of(parameters.at(parameters.count() > 1 ? 1 : 0, 1));
   if (final >= 'a' && final <= 'd')  // rxvt's Ctrl with an arrow
     return key_step(length, *letter_key(static_cast<char>(final - 'a' + 'A')), kCtrlHeld);
   if (auto key = keypad_key(final)) return key_step(length, *key, modifiers);
   if (auto key = letter_key(final)) return key_step(length, *key, modifiers);
   return drop_step(length);
-}
-
-/// A terminal's answer as a string (DCS, APC, OSC), arriving after the
-/// start-up wait: ESC P > or a digit, ESC _ G, ESC ] and a digit. Alt with
-/// P, _ or ] alone stays a key.
-bool starts_string(std::string_view bytes, std::size_t at) {
-  if (at + 2 >= bytes.size()) return false;
-  const char kind = bytes[at + 1];
-  const char first = bytes[at + 2];
-  const bool digit = first >= '0' && first <= '9';
-  return (kind == 'P' && (first == '>' || digit)) || (kind == '_' && first == 'G') || (kind == ']' && digit);
-}
-
-/// The whole string, up to ST (ESC \) or BEL, dropped.
-Step string_step(std::string_view bytes, std::size_t at, bool complete) {
-  for (std::size_t i = at + 2; i < bytes.size(); ++i) {
-    if (bytes[i] == '\a') return drop_step(i + 1 - at);
-    if (bytes[i] == kEsc && i + 1 < bytes.size() && bytes[i + 1] == '\\') return drop_step(i + 2 - at);
-  }
-  return complete ? drop_step(bytes.size() - at) : incomplete_step();
 }
 
 /// A character or control byte that does not start an escape sequence.
@@ -340,15 +236,33 @@ Step plain_step(std::string_view bytes, std::size_t at, bool complete, bool utf8
   return drop_step(1);
 }
 
+/// A sequence cut short by the end of what came, once nothing more will.
+/// ESC, ESC [, ESC O and ESC P, ESC _ or ESC ] alone are keys (Esc, or Alt
+/// with the character); anything longer is dropped.
+Step cut_short(std::string_view bytes, std::size_t at) {
+  const std::size_t left = bytes.size() - at;
+  if (left == 1) return key_step(1, Key::kEscape);
+  if (left == 2) return key_step(2, with_modifiers(key_for_character(static_cast<std::uint8_t>(bytes[at + 1])), kAltHeld));
+  return drop_step(left);
+}
+
 Step next_step(std::string_view bytes, std::size_t at, bool complete, bool utf8, bool kitty) {
   if (bytes[at] != kEsc) return plain_step(bytes, at, complete, utf8);
-  if (at + 1 == bytes.size()) return complete ? key_step(1, Key::kEscape) : incomplete_step();
-  char next = bytes[at + 1];
-  if (next == '[') return csi_step(bytes, at, complete, kitty);
-  if (next == 'O') return ss3_step(bytes, at, complete);
-  if (next == kEsc) return key_step(1, Key::kEscape);
-  if (starts_string(bytes, at)) return string_step(bytes, at, complete);
-  if (!complete && at + 2 == bytes.size() && (next == 'P' || next == '_' || next == ']')) return incomplete_step();
+  const ScanResult scanned = scan_sequence(bytes, at);
+  switch (scanned.what) {
+    case Scanned::kIncomplete: return complete ? cut_short(bytes, at) : incomplete_step();
+    case Scanned::kMalformed: return drop_step(scanned.sequence.length);
+    case Scanned::kSequence: {
+      const ControlSequence& sequence = scanned.sequence;
+      if (sequence.introducer == 'O') return ss3_key(sequence);
+      if (sequence.introducer != '[') return drop_step(sequence.length);  // a late answer
+      Step step = csi_key(sequence, kitty);
+      if (kitty && step.kind == Step::kKey) step.key.locks = locks_of(Parameters(sequence.parameters).at(1, 1));
+      return step;
+    }
+    case Scanned::kNone: break;
+  }
+  if (bytes[at + 1] == kEsc) return key_step(1, Key::kEscape);
   Step step = plain_step(bytes, at + 1, complete, utf8);
   if (step.kind == Step::kKey) step.key.modifiers |= kAltHeld;
   if (step.kind != Step::kIncomplete) step.length += 1;

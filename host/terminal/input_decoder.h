@@ -7,7 +7,9 @@
 // xterm, rxvt, the Linux console and VT220 keypads (with xterm's
 // ";modifier" parameter, and the CSI u form of extended key reports).
 // Decoding is a pure function of the bytes so that it can be tested from
-// a table.
+// a table. The sequences are cut by the scanner the start-up answers use
+// too (control_sequence.h), so the keys are the same however the bytes
+// arrive in pieces.
 #pragma once
 
 #include <cstddef>
@@ -32,9 +34,10 @@ struct DecodedInput {
 /// does not know (mouse and focus reports, terminal answers, F13 and up)
 /// are dropped whole, and so are the string answers a terminal may send
 /// late (ESC P >, ESC P and a digit, ESC _ G, ESC ] and a digit, up to ST
-/// or BEL). Characters beyond ASCII become Key::kGlyph with
-/// their code-page-437 code, decoded as UTF-8 when `utf8` is true and as
-/// Latin-1 otherwise; characters the code page lacks are dropped.
+/// or BEL, or broken off by the next ESC). Characters beyond ASCII become
+/// Key::kGlyph with their code-page-437 code, decoded as UTF-8 when `utf8`
+/// is true and as Latin-1 otherwise; characters the code page lacks are
+/// dropped.
 ///
 /// With `kitty_keys` the terminal speaks the kitty keyboard protocol (its
 /// flags to disambiguate and to report all keys as escape codes): every CSI
