@@ -1,5 +1,7 @@
-// Glyphs of the PC character set (code page 437), 8 pixels wide, taken at
-// run time from the console fonts that the system has installed.
+// Glyphs of the PC character set (code page 437), 8 pixels wide, taken
+// from the console fonts that the system has installed. The guide reads no
+// font at run time: the build assembles the build machine's fonts once
+// (make_glyph_source) into a source compiled into the program, load().
 //
 // Console fonts are indexed by Unicode, so each of the 256 codes is looked
 // up by the Unicode character the code page gives it, the control codes
@@ -54,9 +56,15 @@ class Cp437Font {
   /// top row first, bit 7 the leftmost pixel (code c at c * height).
   Cp437Font(int height, std::vector<std::uint8_t> rows);
 
+  /// The 256 glyphs of `height` rows (8 or 16) compiled into the program:
+  /// what assemble_installed(height) gave on the machine that built it.
+  /// nullopt for another height.
+  static std::optional<Cp437Font> load(int height);
+
+  // Reading font files (kpg_font_files: the glyph tool and the tests).
   /// The 256 glyphs assembled from the console fonts of `height` rows (8 or
   /// 16) that the system's packages install; nullopt when none is there.
-  static std::optional<Cp437Font> load(int height);
+  static std::optional<Cp437Font> assemble_installed(int height);
   /// A font file, plain or gzip-compressed; nullopt when it cannot be read,
   /// is not a console font, or is not 8 pixels wide.
   static std::optional<Cp437Font> load_file(const std::filesystem::path& path);

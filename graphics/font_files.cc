@@ -1,6 +1,6 @@
-// Console fonts read from the files the system's font packages install.
-// Kept apart from the glyph tables so that a build without a file system of
-// fonts (the web page) can put its own bundled glyphs in their place.
+// Console fonts read from the files the system's font packages install, at
+// build time by make_glyph_source (and by the tests); the guide itself
+// draws with what that tool wrote, and reads no font.
 #include <zlib.h>
 
 #include <array>
@@ -83,7 +83,7 @@ std::optional<Cp437Font> Cp437Font::load_file(const std::filesystem::path& path)
   return from_psf(*font);
 }
 
-std::optional<Cp437Font> Cp437Font::load(int height) {
+std::optional<Cp437Font> Cp437Font::assemble_installed(int height) {
   std::span<const FontFile> files;
   if (height == 8) files = kEightLineFonts;
   else if (height == 16) files = kSixteenLineFonts;

@@ -16,8 +16,7 @@ static_assert(GraphicsScreen::kTextColumns * 8 == GraphicsScreen::kWidth &&
 constexpr int kCell = 8;
 constexpr std::int32_t kColourFields = 0x3F3F3F;
 
-// Looked for once per run, the first time any screen prints, so that a
-// program that never shows text in the graphics mode never reads a font.
+// The compiled-in 8-line glyphs, unpacked the first time any screen prints.
 const Cp437Font* system_font() {
   static const std::optional<Cp437Font> font = Cp437Font::load(kCell);
   return font ? &*font : nullptr;

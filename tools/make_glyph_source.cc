@@ -1,10 +1,10 @@
 // make_glyph_source OUTPUT.cc
 //
 // Writes a C++ source holding the 256 glyphs of the 16-line and the 8-line
-// console fonts this system installs, as the guide reads them, for builds
-// that cannot read the system's font files at run time (the web page). The
-// fonts stay the system's: the source is made in the build folder at each
-// build and never kept with ours.
+// console fonts this system installs, assembled as Cp437Font does, which
+// the guide (and the web page) compile in and draw with. The fonts stay the
+// system's: the source is made in the build folder at each build and never
+// kept with ours.
 #include <cstdio>
 #include <fstream>
 #include <optional>
@@ -30,10 +30,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: make_glyph_source OUTPUT.cc\n");
     return 2;
   }
-  const std::optional<kpg::Cp437Font> tall = kpg::Cp437Font::load(16);
-  const std::optional<kpg::Cp437Font> short_cells = kpg::Cp437Font::load(8);
+  const std::optional<kpg::Cp437Font> tall = kpg::Cp437Font::assemble_installed(16);
+  const std::optional<kpg::Cp437Font> short_cells = kpg::Cp437Font::assemble_installed(8);
   if (!tall || !short_cells) {
-    std::fprintf(stderr, "make_glyph_source: no 8- and 16-line console fonts are installed\n");
+    std::fprintf(stderr, "make_glyph_source: no 8- and 16-line console fonts are installed (Debian: console-setup-linux)\n");
     return 1;
   }
   std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);

@@ -20,7 +20,7 @@ constexpr int kBaseHeight = 540;
 
 Cp437Font required_font(int height) {
   std::optional<Cp437Font> font = Cp437Font::load(height);
-  if (!font) throw std::runtime_error("no " + std::to_string(height) + "-line console font is installed");
+  if (!font) throw std::runtime_error("no " + std::to_string(height) + "-line glyphs");
   return std::move(*font);
 }
 

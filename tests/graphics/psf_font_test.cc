@@ -298,9 +298,9 @@ int ink_runs(std::uint8_t row) {
 // The fonts the system installs, as the window and the page draw with them:
 // every code shows its own character's glyph and no two codes look alike.
 TEST(Cp437FontTest, SystemFontsShowEveryCodeAsItsOwnCharacter) {
-  EXPECT_FALSE(Cp437Font::load(12)) << "only 8 and 16 lines are looked for";
+  EXPECT_FALSE(Cp437Font::assemble_installed(12)) << "only 8 and 16 lines are looked for";
   for (int height : {8, 16}) {
-    const auto font = Cp437Font::load(height);
+    const auto font = Cp437Font::assemble_installed(height);
     if (!font) GTEST_SKIP() << "no " << height << "-line console font installed";
     ASSERT_EQ(font->height(), height);
     std::map<std::string, int> code_of_glyph;  // the rows as bytes
@@ -350,6 +350,27 @@ TEST(Cp437FontTest, SystemFontsShowEveryCodeAsItsOwnCharacter) {
     // The double vertical line has two strokes where the single has one.
     EXPECT_EQ(ink_runs(font->row_bits(0xBA, height / 2)), 2);
     EXPECT_EQ(ink_runs(font->row_bits(0xB3, height / 2)), 1);
+  }
+}
+
+// The glyphs compiled into the guide are the installed fonts as assembled
+// here, row for row: converting them at build time changed nothing of how
+// they look.
+TEST(Cp437FontTest, CompiledInGlyphsAreTheInstalledFontsAssembled) {
+  EXPECT_FALSE(Cp437Font::load(12));
+  for (int height : {8, 16}) {
+    const auto installed = Cp437Font::assemble_installed(height);
+    if (!installed) GTEST_SKIP() << "no " << height << "-line console font installed";
+    const auto compiled = Cp437Font::load(height);
+    ASSERT_TRUE(compiled) << height;
+    ASSERT_EQ(compiled->height(), height);
+    int differing = 0;
+    for (int code = 0; code < 256; ++code)
+      for (int y = 0; y < height; ++y) {
+        const auto c = static_cast<std::uint8_t>(code);
+        if (compiled->row_bits(c, y) != installed->row_bits(c, y)) ++differing;
+      }
+    EXPECT_EQ(differing, 0) << "rows of the " << height << "-line glyphs";
   }
 }
 

@@ -23,7 +23,7 @@ inline const Cp437Font& glyphs(int height) {
   static const std::optional<Cp437Font> sixteen = Cp437Font::load(16);
   static const std::optional<Cp437Font> eight = Cp437Font::load(8);
   const std::optional<Cp437Font>& font = height == 16 ? sixteen : eight;
-  if (!font) throw std::runtime_error("no console font of " + std::to_string(height) + " lines is installed");
+  if (!font) throw std::runtime_error("no glyphs of " + std::to_string(height) + " lines");
   return *font;
 }
 
