@@ -3,8 +3,9 @@
 // that the device opened again after a silence appends where a file would
 // be truncated). Twenty keys that the list does not handle each give the
 // beep and the place's tone; they must join with no gap and no half period
-// cut short, and the pair after two seconds of silence, when the device has
-// been let go and is opened again, must be whole. Needs Xvfb and xdotool.
+// cut short, and the pair after a silence long enough for the device to be
+// let go (the recording stops growing) and opened again must be whole.
+// Needs Xvfb and xdotool.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -56,6 +57,11 @@ class PipeRecorder {
     if (fd_ >= 0) ::close(fd_);
   }
   bool ready() const { return fd_ >= 0; }
+  /// How many bytes arrived so far.
+  std::size_t size() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return bytes_.size();
+  }
   /// What arrived so far, as 32-bit float samples of one channel.
   std::vector<float> samples() {
     std::lock_guard<std::mutex> guard(lock_);
@@ -140,8 +146,23 @@ TEST(SoundRecordingTest, EachBeepJoinsItsPlaceToneAndTheFirstAfterASilenceIsWhol
   ASSERT_TRUE(run(typing));
   ASSERT_TRUE(eventually([&] { return sounds_in(recorder.samples()).size() >= keys; }, std::chrono::seconds(30)))
       << sounds_in(recorder.samples()).size() << " sounds\n" << x.log("parkguide.log");
-  // Two seconds of silence: the device is let go after one.
-  std::this_thread::sleep_for(std::chrono::seconds(2));
+  // A second of silence lets the device go. An open device is written to
+  // all the time, silence included (a buffer every few milliseconds), so
+  // the recording standing still for half a second is the device closed.
+  std::size_t recorded = recorder.size();
+  auto last_growth = std::chrono::steady_clock::now();
+  ASSERT_TRUE(eventually(
+      [&] {
+        const std::size_t now_recorded = recorder.size();
+        const auto now = std::chrono::steady_clock::now();
+        if (now_recorded != recorded) {
+          recorded = now_recorded;
+          last_growth = now;
+        }
+        return now - last_growth >= std::chrono::milliseconds(500);
+      },
+      std::chrono::seconds(10)))
+      << "the device was never let go\n" << x.log("parkguide.log");
   ASSERT_TRUE(run({"key", "x"}));
   ASSERT_TRUE(eventually([&] { return sounds_in(recorder.samples()).size() > keys; }, std::chrono::seconds(30)));
   // Until the last sound has ended: a silence after it.
