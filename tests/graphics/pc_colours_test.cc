@@ -11,21 +11,13 @@ namespace {
 
 TEST(PcColoursTest, TheSixteenTextColours) {
   const std::pair<int, Rgb8> cases[] = {
-      {0, {0, 0, 0}},          {1, {0, 0, 0xAA}},       {3, {0, 0xAA, 0xAA}},    {4, {0xAA, 0, 0}},
-      {6, {0xAA, 0x55, 0}},    {7, {0xAA, 0xAA, 0xAA}}, {8, {0x55, 0x55, 0x55}}, {9, {0x55, 0x55, 0xFF}},
-      {12, {0xFF, 0x55, 0x55}}, {14, {0xFF, 0xFF, 0x55}}, {15, {0xFF, 0xFF, 0xFF}},
+      {0, {0, 0, 0}},           {1, {0, 0, 0xAA}},        {2, {0, 0xAA, 0}},        {3, {0, 0xAA, 0xAA}},
+      {4, {0xAA, 0, 0}},        {5, {0xAA, 0, 0xAA}},     {6, {0xAA, 0x55, 0}},     {7, {0xAA, 0xAA, 0xAA}},
+      {8, {0x55, 0x55, 0x55}},  {9, {0x55, 0x55, 0xFF}},  {10, {0x55, 0xFF, 0x55}}, {11, {0x55, 0xFF, 0xFF}},
+      {12, {0xFF, 0x55, 0x55}}, {13, {0xFF, 0x55, 0xFF}}, {14, {0xFF, 0xFF, 0x55}}, {15, {0xFF, 0xFF, 0xFF}},
+      {16 + 6, {0xAA, 0x55, 0}},  // bits above the fourth are ignored
   };
   for (const auto& [colour, rgb] : cases) EXPECT_EQ(rgb, text_colour(colour)) << colour;
-
-  // Each of red, green, blue is AAh when its bit is set, plus 55h with the
-  // intensity bit; the one exception is brown, whose green is only 55h.
-  for (int colour = 0; colour < 16; ++colour) {
-    const int bright = colour & 8 ? 0x55 : 0;
-    auto level = [&](int bit) { return static_cast<std::uint8_t>((colour & bit ? 0xAA : 0) + bright); };
-    Rgb8 wanted{level(4), level(2), level(1)};
-    if (colour == 6) wanted.green = 0x55;
-    EXPECT_EQ(wanted, text_colour(colour)) << "colour " << colour;
-  }
 }
 
 TEST(PcColoursTest, SixBitComponentsWidenToEightBits) {
