@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "console/teletype_page.h"
+
 namespace kpg {
 
 Micros ticks_to_micros(std::int64_t ticks) { return Micros(ticks * 10'000'000 / 182); }
@@ -348,32 +350,9 @@ void Console::teletype(std::string_view text) {
   // cursor, keeping the attributes the cells have, and scrolls the whole
   // page at its last row.
   TextPage& page = text_.page(text_.visible_page());
-  TextCursor cursor = text_.active().cursor;
-  cursor.column = std::min(cursor.column, text_.columns() + 1);
-  const int rows = text_.rows(), columns = text_.columns();
-  auto next_row = [&] {
-    if (cursor.row < rows) {
-      ++cursor.row;
-    } else {
-      page.scroll_up(1, rows, columns, page.cell(rows, 1).attribute);
-    }
-  };
-  for (char c : text) {
-    switch (c) {
-      case '\r': cursor.column = 1; break;
-      case '\n': next_row(); break;
-      case '\a': host_.bell(); break;
-      default:
-        if (cursor.column > columns) {
-          cursor.column = 1;
-          next_row();
-        }
-        page.cell(cursor.row, cursor.column).character = static_cast<std::uint8_t>(c);
-        ++cursor.column;
-    }
-  }
-  page.cursor = cursor;
-  text_.active().cursor = cursor;
+  page.cursor = text_.active().cursor;
+  write_teletype(page, text_.rows(), text_.columns(), text, [this] { host_.bell(); });
+  text_.active().cursor = page.cursor;
   text_.touch();
 }
 

@@ -1,39 +1,38 @@
 #include "console/teletype_page.h"
 
 #include <algorithm>
-#include <cstdint>
 
 namespace kpg {
 
-namespace {
-constexpr std::uint8_t kGreyOnBlack = 0x07;
-}  // namespace
-
-void TeletypePage::next_row() {
-  if (page_.cursor.row < kRows) {
-    ++page_.cursor.row;
-    return;
-  }
-  page_.scroll_up(1, kRows, kColumns, kGreyOnBlack);
-}
-
-void TeletypePage::write(std::string_view text, const std::function<void()>& bell) {
-  TextCursor& at = page_.cursor;
+void write_teletype(TextPage& page, int rows, int columns, std::string_view text,
+                    const std::function<void()>& bell) {
+  TextCursor& at = page.cursor;
+  at.column = std::min(at.column, columns + 1);
+  auto next_row = [&] {
+    if (at.row < rows) {
+      ++at.row;
+    } else {
+      page.scroll_up(1, rows, columns, page.cell(rows, 1).attribute);
+    }
+  };
   for (char c : text) {
     switch (c) {
       case '\r': at.column = 1; break;
       case '\n': next_row(); break;
       case '\a': bell(); break;
-      case '\b': at.column = std::max(1, at.column - 1); break;
       default:
-        if (at.column > kColumns) {
+        if (at.column > columns) {
           at.column = 1;
           next_row();
         }
-        page_.cell(at.row, at.column) = TextCell{static_cast<std::uint8_t>(c), kGreyOnBlack};
+        page.cell(at.row, at.column).character = static_cast<std::uint8_t>(c);
         ++at.column;
     }
   }
+}
+
+void TeletypePage::write(std::string_view text, const std::function<void()>& bell) {
+  write_teletype(page_, kRows, kColumns, text, bell);
 }
 
 ShownScreen TeletypePage::shown() const {

@@ -1,8 +1,6 @@
-// The display as the program found it, for a host that has no screen of its
-// own to write plain output on (a window, a web page): 80 x 25 cells in
-// grey on black, written as a teletype writes. CR goes to column 1, LF a
-// row down, the whole page scrolling up from the bottom row; BS a column
-// back, BEL the bell; a character after column 80 starts the next row.
+// Plain output written as a teletype writes, and the display as the program
+// found it for a host that has no screen of its own to write it on (a
+// window, a web page).
 #pragma once
 
 #include <functional>
@@ -13,6 +11,18 @@
 
 namespace kpg {
 
+/// Writes `text` on `page` (`rows` x `columns`) from its cursor, as plain
+/// output through the operating system does: CR goes to column 1, LF a row
+/// down, the whole page scrolling up at its last row (the new row in the
+/// attribute of that row's first cell); BEL rings `bell`; every other code,
+/// BS included, is written as its character, keeping the cell's attribute,
+/// a character after the last column starting the next row. The cursor is
+/// left after the last character (in column columns + 1 after a full row).
+void write_teletype(TextPage& page, int rows, int columns, std::string_view text,
+                    const std::function<void()>& bell);
+
+/// The display as the program found it: 80 x 25 cells in grey on black,
+/// written by write_teletype.
 class TeletypePage {
  public:
   static constexpr int kColumns = 80;
@@ -26,8 +36,6 @@ class TeletypePage {
   ShownScreen shown() const;
 
  private:
-  void next_row();
-
   TextPage page_;
 };
 

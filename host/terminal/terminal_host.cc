@@ -241,7 +241,7 @@ void TerminalHost::teletype(std::string_view text) {
   for (char c : text) {
     auto code = static_cast<std::uint8_t>(c);
     switch (code) {
-      case '\r': case '\n': case '\b': out.push_back(c); break;
+      case '\r': case '\n': out.push_back(c); break;
       case '\a': break;  // the console rings the bell itself
       default:
         if (terminal_.utf8) {

@@ -40,10 +40,10 @@ TEST(TeletypePage, ScrollsTheWholePageAndWrapsAfterTheLastColumn) {
 
   page.write("\bz\a", bell);
   shown = page.shown();
-  EXPECT_EQ(shown.row_text(25), "z") << "a backspace steps back over the y";
-  EXPECT_EQ(shown.cursor.column, 2);
+  EXPECT_EQ(shown.row_text(25), "y\bz") << "a backspace is written as its character, as the console prints it";
+  EXPECT_EQ(shown.cursor.column, 4);
   EXPECT_EQ(bells, 1);
-  EXPECT_EQ(shown.cell(25, 1), (TextCell{'z', 0x07}));
+  EXPECT_EQ(shown.cell(25, 3), (TextCell{'z', 0x07}));
 }
 
 }  // namespace
