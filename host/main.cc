@@ -14,7 +14,8 @@
 #include "app/guide.h"
 #include "host/bundled_parks.h"
 #include "host/terminal/terminal_host.h"
-#include "host/window/window_host.h"
+#include "host/modules/module.h"
+#include "host/window/window_module.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ HostChoice automatic_choice() {
 
 std::unique_ptr<kpg::Host> make_host(HostChoice choice) {
   if (choice == HostChoice::kAutomatic) choice = automatic_choice();
-  if (choice == HostChoice::kWindow) return kpg::make_window_host();
+  if (choice == HostChoice::kWindow) return kpg::load_window_host(kpg::module_folder());
   return kpg::make_terminal_host();
 }
 

@@ -1,11 +1,10 @@
 #include "host/terminal/terminal_description.h"
 
-#include <chafa.h>
 #include <langinfo.h>
 
+#include <charconv>
 #include <cstring>
-
-#include <memory>
+#include <system_error>
 #include <string_view>
 
 extern char** environ;
@@ -22,8 +21,10 @@ std::string_view value_of(const std::vector<std::string>& environment, std::stri
   return {};
 }
 
-/// What the environment hints at, through libchafa's database of terminals
-/// (TERM, TERM_PROGRAM, KITTY_WINDOW_ID, ...).
+/// What the environment hints at: what a terminal of the name TERM gives,
+/// or one that sets a variable of its own, is known to show. Where TERM
+/// names the Linux console the other variables were inherited from
+/// elsewhere and say nothing.
 struct Hints {
   bool kitty = false;
   bool sixel = false;
@@ -31,20 +32,58 @@ struct Hints {
   bool direct_colour = false;
 };
 
-Hints hints_of(const std::vector<std::string>& environment) {
-  std::vector<gchar*> envp;
-  envp.reserve(environment.size() + 1);
-  for (const std::string& entry : environment) envp.push_back(const_cast<gchar*>(entry.c_str()));
-  envp.push_back(nullptr);
-  std::unique_ptr<ChafaTermInfo, void (*)(ChafaTermInfo*)> info(
-      chafa_term_db_detect(chafa_term_db_get_default(), envp.data()), chafa_term_info_unref);
-  auto has = [&](ChafaTermSeq seq) { return chafa_term_info_have_seq(info.get(), seq) != FALSE; };
+enum class Match { kExact, kPrefix, kAtLeast };
+
+struct HintRule {
+  std::string_view variable;
+  Match match;
+  std::string_view value;  ///< for kAtLeast, a number
   Hints hints;
-  hints.kitty = has(CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1);
-  hints.sixel = has(CHAFA_TERM_SEQ_BEGIN_SIXELS);
-  hints.iterm = has(CHAFA_TERM_SEQ_BEGIN_ITERM2_IMAGE);
+};
+
+// {kitty, sixel, iterm, direct colour}. Konsole shows sixel from 22.04.
+constexpr HintRule kHintRules[] = {
+    {"TERM", Match::kExact, "xterm-256color", {false, false, false, true}},
+    {"TERM", Match::kExact, "xterm-direct", {false, false, false, true}},
+    {"TERM", Match::kExact, "st-256color", {false, false, false, true}},
+    {"TERM", Match::kExact, "xterm-kitty", {true, false, false, true}},
+    {"TERM", Match::kPrefix, "foot", {false, true, false, false}},
+    {"TERM", Match::kExact, "mlterm", {false, true, false, false}},
+    {"TERM", Match::kPrefix, "yaft", {false, true, false, false}},
+    {"VTE_VERSION", Match::kPrefix, "", {false, false, false, true}},
+    {"KONSOLE_VERSION", Match::kAtLeast, "220370", {false, true, false, false}},
+    {"TERM_PROGRAM", Match::kExact, "WezTerm", {false, true, false, false}},
+    {"TERM_PROGRAM", Match::kExact, "iTerm.app", {false, false, true, true}},
+    {"LC_TERMINAL", Match::kExact, "iTerm2", {false, false, true, true}},
+};
+
+bool matches(const HintRule& rule, std::string_view value) {
+  switch (rule.match) {
+    case Match::kExact: return value == rule.value;
+    case Match::kPrefix: return !value.empty() && value.starts_with(rule.value);
+    case Match::kAtLeast: {
+      long long number = 0, least = 0;
+      const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+      std::from_chars(rule.value.data(), rule.value.data() + rule.value.size(), least);
+      return error == std::errc() && end == value.data() + value.size() && number >= least;
+    }
+  }
+  return false;
+}
+
+Hints hints_of(const std::vector<std::string>& environment) {
+  const bool console = value_of(environment, "TERM").starts_with("linux");
+  Hints hints;
+  for (const HintRule& rule : kHintRules) {
+    if (console && rule.variable != "TERM") continue;
+    if (!matches(rule, value_of(environment, rule.variable))) continue;
+    hints.kitty |= rule.hints.kitty;
+    hints.sixel |= rule.hints.sixel;
+    hints.iterm |= rule.hints.iterm;
+    hints.direct_colour |= rule.hints.direct_colour;
+  }
   const std::string_view colorterm = value_of(environment, "COLORTERM");
-  hints.direct_colour = has(CHAFA_TERM_SEQ_SET_COLOR_FGBG_DIRECT) || colorterm == "truecolor" || colorterm == "24bit";
+  hints.direct_colour |= colorterm == "truecolor" || colorterm == "24bit";
   return hints;
 }
 

@@ -3,8 +3,8 @@
 // the keys.
 //
 // Made from the terminfo entry of TERM, the locale, the environment (which
-// names a multiplexer, and hints at a pixel protocol through libchafa's
-// database of terminals) and the terminal's own answers to the start-up
+// names a multiplexer, and hints at a pixel protocol and 24-bit colour
+// through the names terminals give themselves there) and the terminal's own answers to the start-up
 // queries. An answer is believed over a hint; the hints are what is left
 // when the terminal answers nothing. Nothing else in the host looks at TERM
 // or the environment.
@@ -30,7 +30,7 @@ struct TerminalDescription {
   /// Colours of the terminfo entry, which text is drawn in (0: none).
   int colours = 0;
   /// The terminal takes 24-bit colour sequences (terminfo, COLORTERM, or
-  /// libchafa's database), which a picture may use beyond `colours`.
+  /// the terminal's name), which a picture may use beyond `colours`.
   bool direct_colour = false;
   /// The locale's character set is UTF-8; else glyphs are ASCII.
   bool utf8 = false;

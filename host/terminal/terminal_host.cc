@@ -17,7 +17,8 @@
 #include <string>
 
 #include "base/utf8.h"
-#include "host/audio/tone_player.h"
+#include "host/audio/sound_module.h"
+#include "host/modules/module.h"
 #include "host/terminal/cp437.h"
 #include "host/terminal/debug_log.h"
 #include "host/terminal/input_decoder.h"
@@ -161,8 +162,8 @@ TerminalHost::TerminalHost(int input, int output, const char* log_path)
   const std::vector<std::string> environment = process_environment();
   const Clock::time_point asked = ask_terminal(may_ask_graphics(environment));
   // While the terminal answers; after the signal handlers, so that the
-  // sound library leaves them alone.
-  tones_ = TonePlayer::open();
+  // sound library leaves them alone. Its module is loaded at the first tone.
+  tones_ = open_sound_module(module_folder(), [this](std::string_view line) { log_.line(line); });
   const TerminalAnswers answers = take_answers(asked);
   terminal_ = describe_terminal(*terminfo, environment, locale_is_utf8(), answers, found_size_.columns,
                                 found_size_.rows, found_size_.pixel_width, found_size_.pixel_height);

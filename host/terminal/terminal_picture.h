@@ -6,22 +6,29 @@
 // image in its own colours: sixel (scaled here, nearest-neighbour), kitty's
 // or iTerm2's (sent at 320 x 200 and scaled by the terminal). Elsewhere
 // libchafa draws it as symbols (block elements, or ASCII on a terminal
-// without UTF-8) in the colours the terminal has. The picture keeps the 4:3
+// without UTF-8) in the colours the terminal has. The encoders that need a
+// library of their own are modules (picture_modules.h): where one cannot be
+// loaded the picture goes as symbols, drawn without libchafa where that is
+// the one missing (block_symbols.h). The picture keeps the 4:3
 // shape of the monitor it was made for and is centred in the cells it is
 // given; small features of their own colour (a marker dot) are kept in
 // sight at every size. Cells are 0-based here; the bytes move the cursor
 // with 1-based CSI row;column H.
 #pragma once
 
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "host/modules/module.h"
 #include "host/terminal/terminal_description.h"
 
 namespace kpg {
 
 class GraphicsScreen;
+class PictureModules;
 
 enum class PictureProtocol { kSymbols, kSixel, kKitty, kIterm };
 /// From most colours to fewest; kNone is the terminal's own two.
@@ -61,10 +68,14 @@ PictureSettings picture_settings(const TerminalDescription& terminal);
 
 class TerminalPicture {
  public:
-  /// Settings for the terminal described.
-  explicit TerminalPicture(const TerminalDescription& terminal);
+  /// Settings for the terminal described, the encoders' modules from
+  /// `modules`.
+  explicit TerminalPicture(const TerminalDescription& terminal, std::filesystem::path modules = module_folder());
   /// Fixed settings, for tests, benchmarks and a host that knows better.
-  explicit TerminalPicture(const PictureSettings& settings);
+  explicit TerminalPicture(const PictureSettings& settings, std::filesystem::path modules = module_folder());
+  ~TerminalPicture();
+  TerminalPicture(const TerminalPicture&) = delete;
+  TerminalPicture& operator=(const TerminalPicture&) = delete;
 
   /// The bytes to write to the terminal to show the picture in the top-left
   /// `columns` x `rows` cells, cursor movements included. Only the cells of
@@ -81,9 +92,15 @@ class TerminalPicture {
   std::string_view clear_sequence() const;
 
   const PictureSettings& settings() const { return settings_; }
+  /// The protocol pictures go in: the settings' own, or symbols where its
+  /// encoder's module cannot be loaded (looked for at the first call).
+  PictureProtocol protocol();
+  /// Why the modules tried could not be loaded, a line for each.
+  const std::vector<std::string>& module_failures() const;
 
  private:
   PictureSettings settings_;
+  std::unique_ptr<PictureModules> modules_;
 };
 
 }  // namespace kpg

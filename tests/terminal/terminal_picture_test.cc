@@ -22,6 +22,8 @@
 #include "graphics/graphics_screen.h"
 #include "host/terminal/colours.h"
 #include "host/terminal/indexed_image.h"
+#include "host/terminal/block_symbols.h"
+#include "tests/support/temp_folder.h"
 #include "tests/terminal/bundled_map.h"
 
 namespace kpg {
@@ -247,12 +249,15 @@ TEST(TerminalPictureSymbols, DotCellIsRedAndTheFieldIsNotInTheTerminalsColours) 
       {PictureColours::k8, true, 80, 25, 20, 150, 10, 19, 7},
       {PictureColours::k8, false, 80, 25, 20, 150, 10, 19, 7},
   };
+  const testing::TempFolder no_modules;
+  for (const auto& [drawn_by, modules] : {std::pair{"libchafa", module_folder()}, std::pair{"our blocks", no_modules.path()}})
   for (const SymbolCase& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "colours " << static_cast<int>(c.colours) << (c.utf8 ? " UTF-8, " : " ASCII, ")
-                                    << c.columns << " x " << c.rows << ", dot at " << c.dot_x << "," << c.dot_y);
+    SCOPED_TRACE(::testing::Message() << drawn_by << ", colours " << static_cast<int>(c.colours)
+                                    << (c.utf8 ? " UTF-8, " : " ASCII, ") << c.columns << " x " << c.rows << ", dot at "
+                                    << c.dot_x << "," << c.dot_y);
     GraphicsScreen screen;
     draw_field_with_dot(screen, c.dot_x, c.dot_y);
-    TerminalPicture picture(PictureSettings{PictureProtocol::kSymbols, c.colours, 0, 0, c.utf8});
+    TerminalPicture picture(PictureSettings{PictureProtocol::kSymbols, c.colours, 0, 0, c.utf8}, modules);
     const std::string bytes = picture.render(screen, c.columns, c.rows);
     EXPECT_EQ(bytes, picture.render(screen, c.columns, c.rows)) << "not deterministic";
 
@@ -293,16 +298,121 @@ TEST(TerminalPictureSymbols, DotCellIsRedAndTheFieldIsNotInTheTerminalsColours) 
 }
 
 TEST(TerminalPictureSymbols, WithoutColoursTheDotIsABlockOfTheForeground) {
+  const testing::TempFolder no_modules;
+  for (const std::filesystem::path& modules : {module_folder(), no_modules.path()})
   for (const bool utf8 : {true, false}) {
+    SCOPED_TRACE(modules.string());
     GraphicsScreen screen;
     draw_field_with_dot(screen, 100, 50);
-    TerminalPicture picture(PictureSettings{PictureProtocol::kSymbols, PictureColours::kNone, 0, 0, utf8});
+    TerminalPicture picture(PictureSettings{PictureProtocol::kSymbols, PictureColours::kNone, 0, 0, utf8}, modules);
     SymbolTerminal terminal(80, 43);
     terminal.play(picture.render(screen, 80, 43));
     EXPECT_EQ(utf8 ? U'\u2588' : U'#', terminal.cell(25, 13).glyph) << utf8;
     EXPECT_EQ(-1, terminal.highest_pen());
     EXPECT_EQ(utf8, terminal.any_non_ascii());
   }
+}
+
+// ---- Without the encoders' modules ----
+
+TEST(TerminalPictureModules, EachProtocolWithoutItsModuleGoesToSymbolsAndKittyNeedsNone) {
+  struct Case {
+    PictureProtocol asked;
+    PictureProtocol drawn;
+    std::vector<std::string> missing;  // the modules tried, in order
+  };
+  const Case cases[] = {
+      {PictureProtocol::kSixel, PictureProtocol::kSymbols, {"sixel", "symbols"}},
+      {PictureProtocol::kIterm, PictureProtocol::kSymbols, {"png", "symbols"}},
+      {PictureProtocol::kSymbols, PictureProtocol::kSymbols, {"symbols"}},
+      {PictureProtocol::kKitty, PictureProtocol::kKitty, {}},
+  };
+  const testing::TempFolder no_modules;
+  GraphicsScreen screen;
+  draw_field_with_dot(screen, 100, 50);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "protocol " << static_cast<int>(c.asked));
+    TerminalPicture built(PictureSettings{c.asked, PictureColours::k256, 10, 20});
+    EXPECT_EQ(c.asked, built.protocol()) << "the build's modules should load";
+    TerminalPicture picture(PictureSettings{c.asked, PictureColours::k256, 10, 20}, no_modules.path());
+    const std::string bytes = picture.render(screen, 80, 43);
+    EXPECT_EQ(c.drawn, picture.protocol());
+    ASSERT_EQ(c.missing.size(), picture.module_failures().size());
+    for (std::size_t i = 0; i < c.missing.size(); ++i)
+      EXPECT_NE(std::string::npos, picture.module_failures()[i].find("/" + c.missing[i] + ".so is not installed"))
+          << picture.module_failures()[i];
+    if (c.drawn != PictureProtocol::kSymbols) continue;
+    EXPECT_EQ(std::string::npos, bytes.find("\x1bP")) << "a sixel image";
+    EXPECT_EQ(std::string::npos, bytes.find("\x1b]1337")) << "an iTerm2 image";
+    // Symbols fill the whole 4:3 box: the bottom row is not kept free as
+    // it would be for an image that leaves the cursor below it.
+    SymbolTerminal terminal(80, 43);
+    terminal.play(bytes);
+    const CellBox box = fit_picture(80, 43, 10, 20);
+    EXPECT_EQ(1, terminal.cell(box.column, box.row + box.rows - 1).writes);
+    EXPECT_TRUE(shows_red(terminal.cell(25, 13)));
+  }
+}
+
+/// A picture of `width` x `height` pixels of index 0, the palette's first
+/// colours black, white, red, blue.
+IndexedImage small_image(int width, int height) {
+  IndexedImage image;
+  image.width = width;
+  image.height = height;
+  image.pixels.assign(static_cast<std::size_t>(width * height), 0);
+  image.palette[0] = {0, 0, 0};
+  image.palette[1] = {255, 255, 255};
+  image.palette[2] = {255, 0, 0};
+  image.palette[3] = {0, 0, 255};
+  return image;
+}
+
+TEST(BlockSymbols, EachHalfCellTakesTheColourMostOfItsPixelsHave) {
+  // One cell of 4 x 4 pixels; its top half rows 0-1, its bottom half 2-3.
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> pixels;  // 16, row by row
+    PictureColours colours;
+    bool utf8;
+    char32_t glyph;
+    Pen foreground, background;
+  };
+  const Pen red{Pen::kDirect, 0, {255, 0, 0}}, blue{Pen::kDirect, 0, {0, 0, 255}}, none{};
+  const std::vector<std::uint8_t> red_over_blue = {2, 2, 2, 2, 2, 2, 2, 1, 3, 3, 3, 3, 1, 3, 3, 3};
+  const std::vector<std::uint8_t> all_red = {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3};
+  const std::vector<std::uint8_t> white_over_black = {1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0};
+  const std::vector<std::uint8_t> black_over_white = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1};
+  const std::vector<std::uint8_t> white = std::vector<std::uint8_t>(16, 1);
+  const Case cases[] = {
+      {"two colours, a stray pixel in each half", red_over_blue, PictureColours::kTrueColour, true, U'\u2580', red, blue},
+      {"one colour is a space on it", all_red, PictureColours::kTrueColour, true, U' ', none, red},
+      {"256 colours: cube pens", red_over_blue, PictureColours::k256, true, U'\u2580', indexed(196), indexed(21)},
+      {"ASCII: the cell's own colour", all_red, PictureColours::k256, false, U' ', none, indexed(196)},
+      {"no colours: the light half", white_over_black, PictureColours::kNone, true, U'\u2580', none, none},
+      {"no colours: the other half", black_over_white, PictureColours::kNone, true, U'\u2584', none, none},
+      {"no colours, ASCII: half light is mid ramp", white_over_black, PictureColours::kNone, false, U'=', none, none},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    IndexedImage image = small_image(4, 4);
+    image.pixels = c.pixels;
+    std::string bytes;
+    draw_block_symbols(image, {}, CellBox{0, 0, 1, 1}, PictureSettings{PictureProtocol::kSymbols, c.colours, 0, 0, c.utf8},
+                       bytes);
+    SymbolTerminal terminal(1, 1);
+    terminal.play(bytes);
+    EXPECT_EQ(c.glyph, terminal.cell(0, 0).glyph);
+    EXPECT_EQ(c.foreground, terminal.cell(0, 0).foreground);
+    EXPECT_EQ(c.background, terminal.cell(0, 0).background);
+  }
+  // The whole picture one colour: without colours nothing stands out.
+  IndexedImage flat = small_image(4, 4);
+  flat.pixels = white;
+  std::string bytes;
+  draw_block_symbols(flat, {}, CellBox{0, 0, 1, 1}, PictureSettings{PictureProtocol::kSymbols, PictureColours::kNone, 0, 0, true},
+                     bytes);
+  EXPECT_EQ("\x1b[1;1H ", bytes);
 }
 
 // ---- Pixel protocols ----
