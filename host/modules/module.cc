@@ -11,7 +11,7 @@ std::filesystem::path module_folder() {
   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
   const std::filesystem::path beside = error ? std::filesystem::path(".") : program.parent_path();
   const std::filesystem::path installed = (beside / KPG_MODULES_FROM_BINDIR).lexically_normal();
-  const std::filesystem::path built = beside / "lib" / "parkguide";
+  const std::filesystem::path built = beside / KPG_MODULES_DIR;
   for (const std::filesystem::path& folder : {installed, built})
     if (std::filesystem::is_directory(folder, error)) return folder;
   return installed;
@@ -22,7 +22,7 @@ void* module_entry(const std::filesystem::path& folder, std::string_view name, c
   const std::filesystem::path file = folder / (std::string(name) + ".so");
   std::error_code missing;
   if (!std::filesystem::exists(file, missing)) {
-    error = "the module " + file.string() + " is not installed";
+    error = "the module " + file.string() + " is missing";
     return nullptr;
   }
   // Every symbol resolved now, so that a library of the wrong version
@@ -31,7 +31,7 @@ void* module_entry(const std::filesystem::path& folder, std::string_view name, c
   void* module = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (module == nullptr) {
     const char* why = ::dlerror();
-    error = "the module " + file.string() + " cannot be loaded: " + (why ? why : "no reason given");
+    error = "the module " + file.string() + " does not load: " + (why ? why : "no reason given");
     return nullptr;
   }
   void* address = ::dlsym(module, entry);

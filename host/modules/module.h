@@ -17,10 +17,10 @@
 namespace kpg {
 
 /// The folder the modules are looked for in, found from the running
-/// program's own file: lib/parkguide beside the folder the program is
-/// installed in (../lib/parkguide from its bin folder), or, in the build
-/// folder, lib/parkguide beside the program. The first that exists; the
-/// first of the two when neither does.
+/// program's own file: lib/<multiarch>/parkguide beside the folder the
+/// program is installed in (../lib/... from its bin folder), or, in the
+/// build folder, lib/<multiarch>/parkguide beside the program. The first
+/// that exists; the first of the two when neither does.
 std::filesystem::path module_folder();
 
 /// The address of the function `entry` exported by module `name`

@@ -1,6 +1,6 @@
 // The guide with some of its modules missing, as on a machine without the
 // libraries they need: each costs only its feature. The program is copied
-// into a folder of its own, beside a lib/parkguide of the modules a case
+// into a folder of its own, beside a lib/<multiarch>/parkguide of the modules a case
 // keeps, as in an installed prefix.
 #include <gtest/gtest.h>
 
@@ -26,9 +26,9 @@ namespace fs = std::filesystem;
 fs::path install_with(const fs::path& prefix, const std::vector<std::string>& kept) {
   fs::create_directories(prefix / "bin");
   fs::copy_file(binary_dir() / "parkguide", prefix / "bin" / "parkguide");
-  fs::create_directories(prefix / "lib" / "parkguide");
+  fs::create_directories(prefix / KPG_MODULES_DIR);
   for (const std::string& module : kept)
-    fs::create_symlink(binary_dir() / "lib" / "parkguide" / (module + ".so"), prefix / "lib" / "parkguide" / (module + ".so"));
+    fs::create_symlink(binary_dir() / KPG_MODULES_DIR / (module + ".so"), prefix / KPG_MODULES_DIR / (module + ".so"));
   return prefix / "bin" / "parkguide";
 }
 
@@ -37,8 +37,8 @@ TEST(MissingModules, WindowSaysWhichPackageToInstallAndEndsWithOne) {
   const fs::path guide = install_with(folder.path(), {"png", "sixel", "sound", "symbols"});
   const CommandResult result = run_command({guide.string(), "--window"});
   EXPECT_EQ(1, result.status);
-  EXPECT_EQ("parkguide: no window: the module " + (folder.path() / "lib" / "parkguide" / "window.so").string() +
-                " is not installed; install the package parkguide-window\n",
+  EXPECT_EQ("parkguide: no window: the module " + (folder.path() / KPG_MODULES_DIR / "window.so").string() +
+                " is missing; install the package parkguide-window\n",
             result.output);
 }
 
@@ -49,7 +49,7 @@ bool has_line(const TmuxSession::Screen& screen, const std::string& text) {
 }
 
 TEST(MissingModules, WithoutSoundAndChafaTheGuideRunsSilentAndDrawsTheMapInItsOwnBlocks) {
-  if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  if (!TmuxSession::available()) GTEST_SKIP() << "tmux is missing";
   const TempFolder folder;
   const fs::path guide = install_with(folder.path() / "prefix", {"png", "sixel", "window"});
   const fs::path log = folder.path() / "debug.log";
@@ -93,7 +93,7 @@ TEST(MissingModules, WithoutSoundAndChafaTheGuideRunsSilentAndDrawsTheMapInItsOw
   std::stringstream text;
   text << in.rdbuf();
   const std::string expected = "sound: no tones: the module " +
-                               (folder.path() / "prefix" / "lib" / "parkguide" / "sound.so").string() + " is not installed";
+                               (folder.path() / "prefix" / KPG_MODULES_DIR / "sound.so").string() + " is missing";
   EXPECT_NE(std::string::npos, text.str().find(expected)) << text.str().substr(0, 2000);
 }
 

@@ -23,7 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path built_modules() { return testing::binary_dir() / "lib" / "parkguide"; }
+fs::path built_modules() { return testing::binary_dir() / KPG_MODULES_DIR; }
 
 TEST(ModuleFolder, BesideTheProgramsFolderAsInAnInstall) {
   // This test program is in the build's tests/ folder, as an installed
@@ -44,8 +44,8 @@ TEST(ModuleEntry, FoundOrOneLineSayingWhyNot) {
   const Case cases[] = {
       {"sixel", kSixelModuleEntry, true, ""},
       {"sixel", "kpg_no_such_entry", false, "has no entry kpg_no_such_entry"},
-      {"symbols", kSymbolsModuleEntry, false, "symbols.so is not installed"},
-      {"garbage", "anything", false, "garbage.so cannot be loaded: "},
+      {"symbols", kSymbolsModuleEntry, false, "symbols.so is missing"},
+      {"garbage", "anything", false, "garbage.so does not load: "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -101,7 +101,7 @@ TEST(SoundModule, MissingItTheTonesAreSilentAndOneLineSaysWhyAtTheFirstAudibleTo
   player->stop();
   ASSERT_EQ(1u, reports.lines.size()) << "tried once";
   EXPECT_TRUE(reports.lines[0].starts_with("sound: no tones: the module ")) << reports.lines[0];
-  EXPECT_TRUE(reports.lines[0].ends_with("sound.so is not installed")) << reports.lines[0];
+  EXPECT_TRUE(reports.lines[0].ends_with("sound.so is missing")) << reports.lines[0];
 }
 
 TEST(SoundModule, LoadedItOpensTheDeviceAndLetsItGo) {

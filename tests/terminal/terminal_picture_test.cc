@@ -339,7 +339,7 @@ TEST(TerminalPictureModules, EachProtocolWithoutItsModuleGoesToSymbolsAndKittyNe
     EXPECT_EQ(c.drawn, picture.protocol());
     ASSERT_EQ(c.missing.size(), picture.module_failures().size());
     for (std::size_t i = 0; i < c.missing.size(); ++i)
-      EXPECT_NE(std::string::npos, picture.module_failures()[i].find("/" + c.missing[i] + ".so is not installed"))
+      EXPECT_NE(std::string::npos, picture.module_failures()[i].find("/" + c.missing[i] + ".so is missing"))
           << picture.module_failures()[i];
     if (c.drawn != PictureProtocol::kSymbols) continue;
     EXPECT_EQ(std::string::npos, bytes.find("\x1bP")) << "a sixel image";
