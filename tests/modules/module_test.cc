@@ -161,7 +161,7 @@ TEST(Linking, TheProgramNeedsOnlyWhatEveryRunUsesAndEachModuleItsOwnLibrary) {
   };
   const Case cases[] = {
       {testing::binary_dir() / "parkguide", {"libncursesw.so.6", "libtinfo.so.6", "libz.so.1"}},
-      {built_modules() / "window.so", {"libSDL2-2.0.so.0", "libX11.so.6", "libz.so.1"}},
+      {built_modules() / "window.so", {"libSDL2-2.0.so.0", "libX11.so.6"}},
       {built_modules() / "sound.so", {"libSDL2-2.0.so.0"}},
       {built_modules() / "symbols.so", {"libchafa.so.0", "libglib-2.0.so.0"}},
       {built_modules() / "sixel.so", {"libsixel.so.1"}},
