@@ -7,10 +7,12 @@ import {createServer} from 'node:http';
 import {extname, join, normalize} from 'node:path';
 import {chromium} from 'playwright-core';
 
-const kTypes = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm'};
+const kTypes = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
+                '.webmanifest': 'application/manifest+json', '.png': 'image/png'};
 
-/// Serves `folder` on 127.0.0.1 at a free port; resolves to {url, close}.
-export function serve(folder) {
+/// Serves `folder` on 127.0.0.1 at a free port (or `port`); resolves to
+/// {url, port, close}, close ending the open connections too.
+export function serve(folder, port = 0) {
   const server = createServer((request, response) => {
     const path = normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname));
     const file = join(folder, path === '/' ? 'index.html' : path);
@@ -22,8 +24,12 @@ export function serve(folder) {
     createReadStream(file).pipe(response);
   });
   return new Promise((resolve) => {
-    server.listen(0, '127.0.0.1', () => {
-      resolve({url: `http://127.0.0.1:${server.address().port}/`, close: () => new Promise((r) => server.close(r))});
+    server.listen(port, '127.0.0.1', () => {
+      const at = server.address().port;
+      resolve({url: `http://127.0.0.1:${at}/`, port: at, close: () => new Promise((r) => {
+        server.close(r);
+        server.closeAllConnections();
+      })});
     });
   });
 }
