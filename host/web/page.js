@@ -46,31 +46,49 @@ var guidePage = (function () {
   let ended = false;
   const page = {shown: [], status: null};
 
-  // Each dot of the picture takes the same whole number of device pixels
-  // across (the largest multiple whose 4:3 screen fits) and each line the
-  // same whole number down, the one nearest 4:3 that the page's height
-  // allows, centred; the browser scales it without smoothing. A page too
-  // small for one multiple gets the largest 4:3 that fits.
+  // The picture's size on a page of `width` x `height` units: every dot
+  // the same whole number of units across and every line the same whole
+  // number down, as in the window: the largest multiple across for which
+  // the lines nearest 4:3 fit, or at least as many as that shape rounded
+  // down; a page too small for one unit a dot gets the largest 4:3 that
+  // fits, the same fraction for every dot.
+  function shownSize(dots, lines, width, height) {
+    for (let multiple = Math.floor(width / dots); multiple >= 1; --multiple) {
+      const nearest = Math.floor((6 * dots * multiple + 4 * lines) / (8 * lines));
+      const fewest = Math.max(1, Math.floor((3 * dots * multiple) / (4 * lines)));
+      const rows = Math.min(nearest, Math.floor(height / lines));
+      if (rows >= fewest) return {width: multiple * dots, height: rows * lines};
+    }
+    const shown = Math.min(width, Math.floor((height * 4) / 3));
+    return {width: shown, height: Math.floor((shown * 3) / 4)};
+  }
+  page.shownSize = shownSize;
+
+  // The page's area is the visual viewport less the key bar, counted in
+  // device pixels, so that browser zoom changes the picture with the page.
+  // On a touch screen the unit is the CSS pixel instead: whole device
+  // pixels there leave the text a few millimetres wide, and a CSS pixel
+  // is a whole number of a phone's device pixels all the same.
   function layout() {
     if (!canvas.width) return;
-    const ratio = window.devicePixelRatio || 1;
-    const width = Math.floor(window.innerWidth * ratio), height = Math.floor(window.innerHeight * ratio);
-    const multiple = Math.min(Math.floor(width / canvas.width), Math.floor((height * 4) / (3 * canvas.width)));
-    let shownWidth, shownHeight;
-    if (multiple > 0 && height >= canvas.height) {
-      const rows = Math.floor((6 * canvas.width * multiple + 4 * canvas.height) / (8 * canvas.height));
-      shownWidth = multiple * canvas.width;
-      shownHeight = Math.max(1, Math.min(rows, Math.floor(height / canvas.height))) * canvas.height;
-    } else {
-      shownWidth = Math.min(width, Math.floor((height * 4) / 3));
-      shownHeight = Math.floor((shownWidth * 3) / 4);
+    const view = window.visualViewport;
+    let width = view ? view.width : window.innerWidth, height = view ? view.height : window.innerHeight;
+    const beside = !keyBar.hidden && width > height;
+    document.body.classList.toggle('beside', beside);
+    if (!keyBar.hidden) {
+      if (beside) width -= keyBar.offsetWidth;
+      else height -= keyBar.offsetHeight;
     }
-    canvas.style.width = shownWidth / ratio + 'px';
-    canvas.style.height = shownHeight / ratio + 'px';
-    canvas.style.left = Math.floor((width - shownWidth) / 2) / ratio + 'px';
-    canvas.style.top = Math.floor((height - shownHeight) / 2) / ratio + 'px';
+    const unit = touching ? 1 : window.devicePixelRatio || 1;
+    const units = {width: Math.floor(width * unit), height: Math.floor(height * unit)};
+    const shown = shownSize(canvas.width, canvas.height, units.width, units.height);
+    canvas.style.width = shown.width / unit + 'px';
+    canvas.style.height = shown.height / unit + 'px';
+    canvas.style.left = Math.floor((units.width - shown.width) / 2) / unit + 'px';
+    canvas.style.top = Math.floor((units.height - shown.height) / 2) / unit + 'px';
   }
   window.addEventListener('resize', layout);
+  if (window.visualViewport) window.visualViewport.addEventListener('resize', layout);
 
   page.paint = function (width, height, rgba, x, y, w, h) {
     if (!image || image.width !== width || image.height !== height) {
@@ -120,21 +138,82 @@ var guidePage = (function () {
     }, (Math.max(0, seconds) + kAudioRest) * 1000);
   }
 
-  document.addEventListener('keydown', (event) => {
+  // Keys with Ctrl, Alt or Meta are the browser's (zoom, find, history,
+  // the address bar), but for the few the guide's line entry gives a
+  // meaning to; Tab moves between the page's controls except while a
+  // number is being entered.
+  const kGuideCtrlKeys = ['KeyC', 'Pause', 'ArrowLeft', 'ArrowRight', 'End'];
+  const kModifierKeys = ['ShiftLeft', 'ShiftRight', 'ControlLeft', 'ControlRight', 'AltLeft', 'AltRight',
+                         'MetaLeft', 'MetaRight'];
+  function browserKeeps(event) {
+    if (event.code === 'F5' || event.code === 'F11' || event.code === 'F12') return true;
+    if (kModifierKeys.includes(event.code)) return false;
+    if (event.metaKey || event.altKey) return true;
+    if (event.ctrlKey) return !kGuideCtrlKeys.includes(event.code);
+    return event.code === 'Tab' && !entering;
+  }
+
+  let locks = {capsLock: false, numLock: false};
+
+  // One key for the guide, from the keyboard or the key bar alike.
+  function sendKey(event) {
     unlockAudio();
-    // The browser keeps its own keys for reloading and its tools.
-    if (event.code === 'F5' || event.code === 'F11' || event.code === 'F12') return;
-    event.preventDefault();
     if (ended) {
-      if (!event.repeat) location.reload();
+      if (!event.repeat) restart();
       return;
     }
     const flags = 1 | (event.shiftKey ? 2 : 0) | (event.ctrlKey ? 4 : 0) | (event.altKey ? 8 : 0) |
-        (event.getModifierState('CapsLock') ? 16 : 0) | (event.getModifierState('NumLock') ? 32 : 0) |
-        (event.repeat ? 64 : 0);
+        (locks.capsLock ? 16 : 0) | (locks.numLock ? 32 : 0) | (event.repeat ? 64 : 0);
     keys.push({code: event.code, key: event.key, flags: flags});
     if (wake) wake();
+  }
+
+  document.addEventListener('keydown', (event) => {
+    if (event.target && event.target.closest && event.target.closest('#keys') && (event.code === 'Enter' || event.code === 'Space'))
+      return;  // a key bar button pressed from the keyboard: its click sends the key
+    if (!kModifierKeys.includes(event.code)) showKeyBar(false);
+    if (browserKeeps(event)) return;
+    if (!kModifierKeys.includes(event.code)) event.preventDefault();
+    locks = {capsLock: event.getModifierState('CapsLock'), numLock: event.getModifierState('NumLock')};
+    sendKey(event);
   });
+
+  // --- Touch ----------------------------------------------------------------
+
+  const keyBar = document.getElementById('keys');
+  const digitPad = document.getElementById('digits');
+  let touching = window.matchMedia('(pointer: coarse)').matches;
+  let entering = false;   // the guide's number entry is open
+  let anyKey = false;     // the screen asks for any key
+
+  function showKeyBar(shown) {
+    touching = shown;
+    if (keyBar.hidden === !shown) return;
+    keyBar.hidden = !shown;
+    layout();
+  }
+  showKeyBar(touching);
+
+  keyBar.addEventListener('click', (event) => {
+    const button = event.target.closest('button');
+    if (!button) return;
+    sendKey({code: button.dataset.code, key: button.dataset.key, shiftKey: false, ctrlKey: false, altKey: false, repeat: false});
+  });
+  // A tap on the picture where the screen asks for any key is that key.
+  canvas.addEventListener('click', () => {
+    if (anyKey || ended) sendKey({code: 'Space', key: ' ', shiftKey: false, ctrlKey: false, altKey: false, repeat: false});
+  });
+  document.addEventListener('pointerdown', (event) => {
+    if (event.pointerType === 'touch') showKeyBar(true);
+  });
+
+  page.setScreenState = function (isEntering, asksAnyKey) {
+    anyKey = asksAnyKey;
+    if (entering === isEntering) return;
+    entering = isEntering;
+    digitPad.hidden = !entering;
+    layout();
+  };
 
   page.takeKey = function (code, codeSize, key, keySize) {
     const next = keys.shift();
@@ -294,9 +373,24 @@ var guidePage = (function () {
     ended = true;
     page.status = status;
     if (message) console.error(message);
+    endNotice.textContent = (message ? 'The guide has ended: ' + message + '.' : 'The guide has ended.') +
+        (touching ? ' Tap to start it again.' : ' Press any key to start it again.');
     endNotice.hidden = false;
-    pointed.textContent = endNotice.textContent;
   };
+
+  // The guide again from its title, in the same page: the script, the
+  // program and the data files are all here already.
+  function restart() {
+    ended = false;
+    endNotice.hidden = true;
+    keys.length = 0;
+    Module.ccall('guide_restart', 'number', [], [], {async: true});
+  }
+
+  // After the first visit the guide opens with no network.
+  if ('serviceWorker' in navigator) {
+    window.addEventListener('load', () => navigator.serviceWorker.register('service_worker.js').catch(() => {}));
+  }
 
   return page;
 })();

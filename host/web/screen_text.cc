@@ -50,4 +50,17 @@ std::string pointed_text(const ShownScreen& screen) {
   return text.substr(start);
 }
 
+ScreenAsks screen_asks(const ShownScreen& screen) {
+  if (screen.mode != 0) return {false, true};
+  if (screen.cells.empty()) return {};
+  ScreenAsks asks;
+  const int cursor_row = std::clamp(screen.cursor.row, 1, screen.rows);
+  asks.number = row_text(screen, cursor_row, 1, screen.columns).starts_with("Enter search criteria:");
+  for (int row = 1; row <= screen.rows && !asks.any_key; ++row) {
+    const std::string text = row_text(screen, row, 1, screen.columns);
+    asks.any_key = text.find("any key") != std::string::npos || text.find("any other key") != std::string::npos;
+  }
+  return asks;
+}
+
 }  // namespace kpg

@@ -22,4 +22,11 @@ std::string screen_text(const ShownScreen& screen);
 /// graphics screen.
 std::string pointed_text(const ShownScreen& screen);
 
+/// What the page's touch controls need to know of a screen.
+struct ScreenAsks {
+  bool number = false;   ///< the search's number entry is open: the digits are wanted
+  bool any_key = false;  ///< any key goes on (a tap on the picture is one)
+};
+ScreenAsks screen_asks(const ShownScreen& screen);
+
 }  // namespace kpg

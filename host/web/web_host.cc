@@ -15,6 +15,8 @@ EM_JS(void, page_paint, (int width, int height, const std::uint8_t* rgba, int x,
       { guidePage.paint(width, height, rgba, x, y, w, h); });
 EM_JS(void, page_set_text, (const char* text, const char* pointed),
       { guidePage.setText(UTF8ToString(text), UTF8ToString(pointed)); });
+EM_JS(void, page_set_screen_state, (int number, int any_key),
+      { guidePage.setScreenState(number !== 0, any_key !== 0); });
 EM_JS(int, page_take_key, (char* code, int code_size, char* key, int key_size),
       { return guidePage.takeKey(code, code_size, key, key_size); });
 EM_ASYNC_JS(void, page_wait_input, (double milliseconds), { await guidePage.waitInput(milliseconds); });
@@ -77,6 +79,8 @@ void WebHost::show() {
   const std::string text = screen_text(screen_.shown());
   const std::string pointed = pointed_text(screen_.shown());
   page_set_text(text.c_str(), pointed.c_str());
+  const ScreenAsks asks = screen_asks(screen_.shown());
+  page_set_screen_state(asks.number ? 1 : 0, asks.any_key ? 1 : 0);
 }
 
 void WebHost::draw() {

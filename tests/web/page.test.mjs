@@ -2,7 +2,7 @@
 // what the canvas shows, the keys, the map, the search, the end, a missing
 // park file, the tones and the screen-reader text.
 import assert from 'node:assert/strict';
-import {mkdtempSync, readFileSync, rmSync, symlinkSync} from 'node:fs';
+import {copyFileSync, mkdtempSync, readdirSync, readFileSync, rmSync, symlinkSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {dirname, join, resolve} from 'node:path';
 import {after, before, describe, test} from 'node:test';
@@ -166,7 +166,7 @@ describe('the guide in a web page', () => {
     browser = await launch();
     server = await serve(site);
     missingFolder = mkdtempSync(join(tmpdir(), 'guide-page-'));
-    for (const name of ['index.html', 'parkguide.js', 'parkguide.wasm', 'KSTVMAP.DAT', 'KSTVMAP.PIC'])
+    for (const name of readdirSync(site).filter((name) => name !== 'KSTVPARK.DAT'))
       symlinkSync(join(site, name), join(missingFolder, name));
     missingServer = await serve(missingFolder);
   });
@@ -379,16 +379,183 @@ describe('the guide in a web page', () => {
     for (const [i, delay] of delays.entries()) assert.ok(delay >= 0 && delay < 50, `after ${[2, 10][i]} s: ${delay.toFixed(1)} ms`);
   });
 
-  test('Esc ends the guide; the page says so and a key starts it again', async () => {
+  test('Esc ends the guide; the page says so and a key starts it again inside the page', async () => {
     const {page, errors} = await openList();
+    await page.evaluate(() => { window.notReloaded = true; });
     await page.keyboard.press('Escape');
     await page.waitForSelector('#ended', {state: 'visible'});
     assert.equal(await page.evaluate(() => guidePage.status), 0);
-    assert.match(await pointedText(page), /ended/);
+    assert.match(await page.textContent('#ended'), /^The guide has ended\. Press any key/);
     await page.keyboard.press('x');
+    await page.waitForSelector('#ended', {state: 'hidden'});
     await waitForText(page, 'Press H for help');
+    await page.keyboard.press('x');
+    await waitForText(page, '\u25BAAldrevane Gorge');
+    assert.equal(await page.evaluate(() => window.notReloaded), true);
     assert.deepEqual(errors, []);
     await page.close();
+  });
+
+  // Screen, page size in CSS pixels, device pixels a CSS pixel, and the
+  // device pixels a dot takes across and a line down (0: a fraction).
+  const kSizes = [
+    ['list', 1280, 800, 1, 2, 2],
+    ['list', 1000, 450, 1, 1, 1],
+    ['list', 700, 479, 1, 1, 1],
+    ['list', 639, 800, 1, 0, 0],
+    ['list', 1280, 800, 1.5, 2, 3],  // the same page zoomed to 150 %
+    ['map', 321, 201, 1, 1, 1],
+    ['map', 1000, 450, 1, 2, 2],
+    ['title', 1000, 450, 1, 1, 1],
+  ];
+  test('at every page size each dot covers the same whole number of device pixels, inside the page', async () => {
+    await Promise.all(kSizes.map(async ([screen, width, height, scale, across, down]) => {
+      const name = `${screen} at ${width} x ${height}, ${scale} device pixels a pixel`;
+      const context = await browser.newContext({viewport: {width, height}, deviceScaleFactor: scale});
+      const page = await context.newPage();
+      await page.goto(server.url);
+      await waitForText(page, 'Press H for help');
+      if (screen !== 'title') {
+        await page.keyboard.press('x');
+        await waitForText(page, '\u25BAAldrevane Gorge');
+      }
+      if (screen === 'map') {
+        await page.keyboard.press('Enter');
+        await waitForText(page, 'Press <M> for a map');
+        await page.keyboard.press('m');
+        await page.waitForFunction(() => document.getElementById('screen').width === 320);
+      }
+      const shown = await page.evaluate(() => {
+        const canvas = document.getElementById('screen');
+        const box = canvas.getBoundingClientRect(), ratio = devicePixelRatio;
+        return {dots: canvas.width, lines: canvas.height, left: box.left * ratio, top: box.top * ratio,
+                width: box.width * ratio, height: box.height * ratio,
+                pageWidth: innerWidth * ratio, pageHeight: innerHeight * ratio};
+      });
+      await context.close();
+      assert.ok(shown.left >= 0 && shown.top >= 0 && shown.left + shown.width <= shown.pageWidth &&
+                shown.top + shown.height <= shown.pageHeight, `${name}: inside the page ${JSON.stringify(shown)}`);
+      if (across === 0) {
+        assert.ok(shown.width < shown.dots, `${name}: a fraction`);
+        assert.ok(Math.abs(shown.width * 3 - shown.height * 4) <= 4, `${name}: 4:3 ${shown.width} x ${shown.height}`);
+        return;
+      }
+      // Layout keeps positions in 64ths of a CSS pixel and paints them at
+      // the nearest device pixel.
+      const whole = (value) => Math.round(value);
+      for (const [what, value] of Object.entries(shown))
+        assert.ok(Math.abs(value - whole(value)) <= scale / 64, `${name}: ${what} at a whole device pixel (${value})`);
+      assert.deepEqual([whole(shown.width) / shown.dots, whole(shown.height) / shown.lines], [across, down], name);
+    }));
+  });
+
+  test("the browser's shortcuts stay the browser's; the guide's own keys and those of its number entry are the guide's", async () => {
+    const {page} = await openList();
+    const send = (code, key, modifiers = {}) => page.evaluate(([code, key, modifiers]) =>
+      document.dispatchEvent(new KeyboardEvent('keydown', {code, key, cancelable: true, bubbles: true, ...modifiers})),
+    [code, key, modifiers]);
+    const ctrl = {ctrlKey: true};
+    const browsers = [['Equal', '=', ctrl], ['Minus', '-', ctrl], ['Digit0', '0', ctrl], ['KeyF', 'f', ctrl],
+                      ['KeyL', 'l', ctrl], ['KeyR', 'r', ctrl], ['KeyP', 'p', ctrl], ['ArrowLeft', 'ArrowLeft', {altKey: true}],
+                      ['KeyA', 'a', {metaKey: true}], ['Tab', 'Tab', {}], ['F5', 'F5', {}]];
+    for (const [code, key, modifiers] of browsers)
+      assert.equal(await send(code, key, modifiers), true, `${code} ${JSON.stringify(modifiers)} left to the browser`);
+    // None of them reached the guide: one Down moves the pointer one park
+    // with one tone, and no beep came before it.
+    assert.equal(await send('ArrowDown', 'ArrowDown'), false, 'Down is the guide\'s');
+    await waitForText(page, '\u25BAAmbrevel Forest');
+    await page.waitForFunction(() => window.recordedTones.length >= 1);
+    assert.equal((await page.evaluate(() => window.recordedTones)).length, 1);
+    // In the number entry Tab and Ctrl+Left are the guide's.
+    await page.keyboard.press('KeyS');
+    await waitForText(page, 'Enter search criteria:');
+    assert.equal(await send('Tab', 'Tab'), false, 'Tab in the entry');
+    assert.equal(await send('ArrowLeft', 'ArrowLeft', ctrl), false, 'Ctrl+Left in the entry');
+    assert.equal(await send('KeyF', 'f', ctrl), true, 'Ctrl+F in the entry');
+    await page.close();
+  });
+
+  test('on a phone by touch: the picture inside the screen, the key bar through the list, a park, its map and a search', async () => {
+    const context = await browser.newContext({viewport: {width: 390, height: 844}, isMobile: true, hasTouch: true,
+                                              deviceScaleFactor: 3});
+    const page = await context.newPage();
+    await page.addInitScript(recordTones);
+    await page.goto(server.url);
+    await waitForText(page, 'Press H for help');
+    const tapKey = (code) => page.tap(`#keys button[data-code="${code}"]`);
+    const fits = () => page.evaluate(() => {
+      const box = document.getElementById('screen').getBoundingClientRect();
+      const bar = document.getElementById('keys').getBoundingClientRect();
+      const canvas = document.getElementById('screen');
+      return box.left >= 0 && box.top >= 0 && box.right <= innerWidth && box.bottom <= bar.top + 0.5 &&
+             box.width * devicePixelRatio >= canvas.width && box.height * devicePixelRatio >= canvas.height &&
+             document.documentElement.scrollWidth <= innerWidth && innerWidth === 390;
+    });
+    assert.ok(await page.isVisible('#keys'), 'the key bar is shown on a touch screen');
+    assert.ok(await fits(), 'the title inside the screen, above the key bar');
+    await page.tap('#screen');  // "any other key"
+    await waitForText(page, '\u25BAAldrevane Gorge');
+    assert.ok(await fits(), 'the list inside the screen');
+    const list = parks();
+    await tapKey('ArrowDown');
+    await waitForText(page, '\u25BA' + list[1].name);
+    await page.waitForFunction(() => window.recordedTones.length >= 1);
+    assert.ok(Math.abs(toneFrames((await page.evaluate(() => window.recordedTones))[0]).frequency / 74 - 1) < 0.01,
+              "Down's tone is the second park's");
+    await tapKey('Enter');
+    assert.equal((await waitForText(page, 'Press <M> for a map')).split('\n')[0].trim(), list[1].name);
+    await tapKey('KeyM');
+    await page.waitForFunction(() => document.getElementById('screen').width === 320);
+    assert.ok(await fits(), 'the map inside the screen');
+    await page.tap('#screen');
+    await waitForText(page, '\u25BA' + list[0].name);
+    assert.ok(await page.isHidden('#digits'), 'no digits outside the number entry');
+    await tapKey('KeyS');
+    await waitForText(page, 'Enter search criteria:');
+    await page.waitForSelector('#digits', {state: 'visible'});
+    for (const digit of '1536') await tapKey('Digit' + digit);
+    await waitForText(page, 'Enter search criteria: 1536');
+    await tapKey('Enter');
+    await waitForText(page, 'Press any key.');
+    const wanted = list.filter((park) => (park.services & 1536) === 1536).map((park) => park.name);
+    assert.deepEqual((await screenText(page)).split('\n').filter((line) => line !== '').slice(0, -1), wanted);
+    await page.waitForSelector('#digits', {state: 'hidden'});
+    // A physical keyboard hides the bar; a touch brings it back.
+    await page.keyboard.press('x');
+    await page.waitForSelector('#keys', {state: 'hidden'});
+    await page.tap('#screen');
+    await page.waitForSelector('#keys', {state: 'visible'});
+    await context.close();
+  });
+
+  test('after one visit the guide opens with no server; a replaced park file is shown once the server is back', async () => {
+    const folder = mkdtempSync(join(tmpdir(), 'guide-offline-'));
+    for (const name of readdirSync(site)) copyFileSync(join(site, name), join(folder, name));
+    let own = await serve(folder);
+    const context = await browser.newContext();
+    try {
+      const page = await context.newPage();
+      await page.goto(own.url);
+      await waitForText(page, 'Press H for help');
+      await page.evaluate(() => navigator.serviceWorker.ready);
+      await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
+      await own.close();
+      await page.reload();
+      await waitForText(page, 'Press H for help');
+      await page.keyboard.press('x');
+      await waitForText(page, '\u25BAAldrevane Gorge');
+      const parkFile = join(folder, 'KSTVPARK.DAT');
+      writeFileSync(parkFile, readFileSync(parkFile, 'latin1').replace('Aldrevane Gorge', 'Aldrevane Gulch'), 'latin1');
+      own = await serve(folder, own.port);
+      await page.reload();
+      await waitForText(page, 'Press H for help');
+      await page.keyboard.press('x');
+      await waitForText(page, '\u25BAAldrevane Gulch');
+    } finally {
+      await context.close();
+      await own.close();
+      rmSync(folder, {recursive: true, force: true});
+    }
   });
 
   test('a folder without the park file gives the fatal report, and its line goes to the console', async () => {
@@ -405,6 +572,8 @@ describe('the guide in a web page', () => {
     assert.ok(await page.isVisible('#ended'));
     assert.equal(await page.evaluate(() => guidePage.status), 1);
     assert.ok(errors.some((line) => /^File not found in line \d+ of module/.test(line)), errors.join('\n'));
+    // The notice keeps the report's line after the screen is gone.
+    assert.match(await page.textContent('#ended'), /^The guide has ended: File not found in line \d+ of module .*\. Press any key/);
     await page.close();
   });
 });
