@@ -16,7 +16,13 @@
 //   attributes, and one that answers nothing (median of five starts);
 // - for terminals played with scripted answers to the start-up queries
 //   (symbols, sixel, kitty, iTerm2): the time from M to the map's last
-//   byte, the bytes sent and the images among them.
+//   byte, the bytes sent and the images among them;
+// - the yardstick, on the same pseudo-terminal in interleaved runs: the
+//   guide on an answering and on a silent terminal against
+//   `whiptail --menu` showing the same 84 names (the time from the start to
+//   the first frame's last byte, the shared libraries mapped, resident and
+//   proportional memory, the guide's in its list), and the CPU of
+//   `parkguide --version` against `dialog --version`, with the ratios.
 //
 // The guide runs with TERM=xterm-256color and LANG=C.UTF-8. PARKGUIDE and
 // DATA default to the build's program and the source tree's data folder.
@@ -39,12 +45,14 @@
 #include <fstream>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "console/host.h"
+#include "datafile/field_reader.h"
 #include "host/terminal/terminal_host.h"
 
 #include "bench/master_reader.h"
@@ -97,7 +105,7 @@ std::optional<double> user_system_ms(pid_t pid) {
 /// Starts the guide on a new pseudo-terminal of 80 x 43 (cells of 8 x 16
 /// pixels) with TERM=xterm-256color and, when given, one more variable
 /// (NAME=VALUE). Returns the child, or -1; `master` gets the master side.
-pid_t spawn_guide(const std::string& guide, const std::string& data, char* extra_variable, int& master) {
+pid_t spawn_on_pty(const std::vector<std::string>& command, char* extra_variable, int& master) {
   winsize size{};
   size.ws_row = 43;
   size.ws_col = 80;
@@ -114,11 +122,18 @@ pid_t spawn_guide(const std::string& guide, const std::string& data, char* extra
     unsetenv("LC_ALL");
     unsetenv("TMUX");
     if (extra_variable) putenv(extra_variable);
-    execl(guide.c_str(), guide.c_str(), data.c_str(), static_cast<char*>(nullptr));
+    std::vector<char*> argv;
+    for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
     std::perror("exec");
     _exit(127);
   }
   return child;
+}
+
+pid_t spawn_guide(const std::string& guide, const std::string& data, char* extra_variable, int& master) {
+  return spawn_on_pty({guide, data}, extra_variable, master);
 }
 
 void run_guide(const std::string& guide, const std::string& data) {
@@ -353,6 +368,185 @@ void start_to_title(const std::string& guide, const std::string& data, const Pla
               terminal.what, times[times.size() / 2], times.front(), times.back(), times.size());
 }
 
+// ---- The yardstick: whiptail and dialog ----
+
+/// The bundled parks' names, read as the guide reads them.
+std::vector<std::string> park_names(const std::string& data) {
+  kpg::FieldReader reader(data);
+  reader.open_input("KSTVPARK.DAT");
+  std::vector<std::string> names;
+  for (;;) {
+    std::string name = reader.read_text_field();
+    if (name == "{{END}}") return names;
+    for (int field = 0; field < 4; ++field) reader.read_int_field();
+    names.push_back(name);
+  }
+}
+
+/// Resident and proportional memory of a process, in kB.
+struct Memory {
+  long resident_kb = 0;
+  long proportional_kb = 0;
+};
+
+std::optional<Memory> memory_of(pid_t pid) {
+  std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+  Memory memory;
+  bool any = false;
+  for (std::string line; std::getline(rollup, line);) {
+    std::istringstream fields(line);
+    std::string name;
+    long kb = 0;
+    if (!(fields >> name >> kb)) continue;
+    if (name == "Rss:") memory.resident_kb = kb, any = true;
+    if (name == "Pss:") memory.proportional_kb = kb;
+  }
+  if (!any) return std::nullopt;
+  return memory;
+}
+
+/// The shared objects a process has mapped (each file once).
+std::size_t libraries_mapped(pid_t pid) {
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  std::set<std::string> files;
+  for (std::string line; std::getline(maps, line);) {
+    const std::size_t slash = line.find('/');
+    if (slash == std::string::npos) continue;
+    const std::string file = line.substr(slash);
+    const std::string name = file.substr(file.rfind('/') + 1);
+    if (name.find(".so") != std::string::npos) files.insert(file);
+  }
+  return files.size();
+}
+
+/// One start of a program on the pseudo-terminal: the time to its first
+/// frame's last byte, then what it maps and holds there, and for the guide
+/// the same in its list.
+struct Start {
+  double first_frame_ms = 0;
+  std::size_t libraries = 0;
+  std::optional<Memory> first;
+  std::optional<Memory> list;
+};
+
+std::optional<Start> start_program(const std::vector<std::string>& command, const PlayedTerminal* terminal,
+                                   const std::string& frame_end, bool into_list) {
+  int master = -1;
+  const auto started = Clock::now();
+  pid_t child = spawn_on_pty(command, terminal ? terminal->variable : nullptr, master);
+  if (child < 0) return std::nullopt;
+  MasterReader reader(master);
+  if (terminal)
+    for (const auto& [query, reply] : terminal->answers) reader.answer(query, reply);
+  std::optional<Start> start;
+  if (reader.read_until_seen(frame_end)) {
+    reader.read_until_quiet(milliseconds(30));
+    start = Start{to_ms(reader.last_byte() - started), libraries_mapped(child), memory_of(child), std::nullopt};
+    reader.read_until_quiet(milliseconds(200));
+    if (into_list && write(master, "x", 1) == 1 && reader.read_until_seen("\u25BA")) {
+      reader.read_until_quiet(milliseconds(500), milliseconds(30000));
+      start->list = memory_of(child);
+    }
+  }
+  kill(child, SIGTERM);
+  waitpid(child, nullptr, 0);
+  close(master);
+  return start;
+}
+
+/// CPU (user and system) of one run of `command` with its output to
+/// /dev/null, in milliseconds.
+std::optional<double> cpu_of_run(const std::vector<std::string>& command) {
+  pid_t child = fork();
+  if (child < 0) return std::nullopt;
+  if (child == 0) {
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 0), dup2(null, 1), dup2(null, 2);
+    std::vector<char*> argv;
+    for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_usec) / 1000.0; };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
+void yardstick(const std::string& guide, const std::string& data, const PlayedTerminal& answering) {
+  const std::vector<std::string> names = park_names(data);
+  std::vector<std::string> whiptail = {"whiptail", "--title", "Kestovarrien Provincial Parks", "--menu",
+                                       "Choose a park", "43", "80", "35"};
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    whiptail.push_back(std::to_string(i + 1));
+    whiptail.push_back(names[i]);
+  }
+  std::printf("\nyardstick: whiptail --menu with the same %zu names, dialog --version (interleaved, 5 rounds)\n",
+              names.size());
+  std::vector<double> guide_answering, guide_silent, whiptail_frames, guide_cpu, dialog_cpu;
+  std::vector<double> guide_libraries, whiptail_libraries, guide_pss, guide_rss, whiptail_rss, whiptail_pss;
+  const PlayedTerminal silent{"silent", nullptr, {}};
+  for (int round = 0; round < 5; ++round) {
+    if (auto start = start_program({guide, data}, &answering, "Kestovarrien Parks Board", true)) {
+      guide_answering.push_back(start->first_frame_ms);
+      guide_libraries.push_back(static_cast<double>(start->libraries));
+      if (start->list) {
+        guide_rss.push_back(static_cast<double>(start->list->resident_kb));
+        guide_pss.push_back(static_cast<double>(start->list->proportional_kb));
+      }
+    }
+    if (auto start = start_program({guide, data}, &silent, "Kestovarrien Parks Board", false))
+      guide_silent.push_back(start->first_frame_ms);
+    if (auto start = start_program(whiptail, nullptr, "<Cancel>", false)) {
+      whiptail_frames.push_back(start->first_frame_ms);
+      whiptail_libraries.push_back(static_cast<double>(start->libraries));
+      if (start->first) {
+        whiptail_rss.push_back(static_cast<double>(start->first->resident_kb));
+        whiptail_pss.push_back(static_cast<double>(start->first->proportional_kb));
+      }
+    }
+    for (int run = 0; run < 10; ++run) {
+      if (auto cpu = cpu_of_run({guide, "--version"})) guide_cpu.push_back(*cpu);
+      if (auto cpu = cpu_of_run({"dialog", "--version"})) dialog_cpu.push_back(*cpu);
+    }
+  }
+  auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+  if (guide_answering.empty() || whiptail_frames.empty()) {
+    std::printf("  the guide's or whiptail's frame never appeared (is whiptail installed?)\n");
+  } else {
+    std::printf("  first frame, guide on an answering terminal: %7.1f ms   (silent terminal %.1f ms)\n",
+                median(guide_answering), median(guide_silent));
+    std::printf("  first frame, whiptail:                       %7.1f ms   ratio guide/whiptail %.2f (goal <= 2)\n",
+                median(whiptail_frames), ratio(median(guide_answering), median(whiptail_frames)));
+    std::printf("  shared libraries mapped at the first frame:  guide %.0f, whiptail %.0f (goal for the guide <= 8)\n",
+                median(guide_libraries), median(whiptail_libraries));
+    std::printf("  memory, guide in its list:                   resident %.0f kB, proportional %.0f kB\n",
+                median(guide_rss), median(guide_pss));
+    std::printf("  memory, whiptail's menu:                     resident %.0f kB, proportional %.0f kB\n",
+                median(whiptail_rss), median(whiptail_pss));
+    std::printf("  ratio guide PSS / whiptail RSS:              %.2f (goal <= 1)\n",
+                ratio(median(guide_pss), median(whiptail_rss)));
+  }
+  if (guide_cpu.empty() || dialog_cpu.empty()) {
+    std::printf("  --version: no figures (is dialog installed?)\n");
+  } else {
+    double guide_total = 0, dialog_total = 0;
+    for (double cpu : guide_cpu) guide_total += cpu;
+    for (double cpu : dialog_cpu) dialog_total += cpu;
+    const double guide_mean = guide_total / static_cast<double>(guide_cpu.size());
+    const double dialog_mean = dialog_total / static_cast<double>(dialog_cpu.size());
+    std::printf("  --version CPU per run: guide %.2f ms, dialog %.2f ms (means of %zu runs), ratio %.2f (goal <= 2)\n",
+                guide_mean, dialog_mean, guide_cpu.size(), ratio(guide_mean, dialog_mean));
+  }
+}
+
 int main(int argc, char** argv) {
   std::string guide = argc > 1 ? argv[1] : KPG_BINARY_DIR "/parkguide";
   std::string data = argc > 2 ? argv[2] : KPG_SOURCE_DIR "/data";
@@ -381,5 +575,6 @@ int main(int argc, char** argv) {
   };
   for (const PlayedTerminal& terminal : starts) start_to_title(guide, data, terminal);
   for (const PlayedTerminal& terminal : terminals) map_frame(guide, data, terminal);
+  yardstick(guide, data, starts[0]);
   return 0;
 }
