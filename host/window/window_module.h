@@ -17,8 +17,9 @@ inline constexpr std::string_view kWindowModule = "window";
 inline constexpr const char* kWindowModuleEntry = "kpg_window_module_host";
 using WindowModuleEntry = Host*();
 
-/// The Debian package that installs the window module and what it needs.
-inline constexpr std::string_view kWindowPackage = "parkguide-window";
+/// The Debian package of the library the window needs, which the guide's
+/// package only recommends (SDL brings X's libraries with it).
+inline constexpr std::string_view kWindowPackage = "libsdl2-2.0-0";
 
 /// The window host from the module in `folder`. Throws std::runtime_error
 /// with one line when the module cannot be loaded (naming the package to

@@ -38,7 +38,7 @@ TEST(MissingModules, WindowSaysWhichPackageToInstallAndEndsWithOne) {
   const CommandResult result = run_command({guide.string(), "--window"});
   EXPECT_EQ(1, result.status);
   EXPECT_EQ("parkguide: no window: the module " + (folder.path() / KPG_MODULES_DIR / "window.so").string() +
-                " is missing; install the package parkguide-window\n",
+                " is missing; install the package libsdl2-2.0-0\n",
             result.output);
 }
 

@@ -114,10 +114,20 @@ TEST(DescribeTerminal, AnswersBeforeHintsAndTheMultiplexerAboveBoth) {
   TerminalAnswers late_kitty;  // its attributes never came
   late_kitty.kitty_graphics = true;
   const DescribeCase cases[] = {
-      // Silent terminals: the hints of libchafa's database.
+      // Silent terminals: the hints of the terminal's name and variables.
       {{"TERM=foot"}, 256, silent, GraphicsProtocol::kSixel, PictureColours::k256},
       {{"TERM=xterm-kitty"}, 256, silent, GraphicsProtocol::kKitty, PictureColours::kTrueColour},
       {{"TERM=xterm-256color"}, 256, silent, GraphicsProtocol::kNone, PictureColours::kTrueColour},
+      {{"TERM=xterm"}, 256, silent, GraphicsProtocol::kNone, PictureColours::k256},
+      {{"TERM=mlterm"}, 256, silent, GraphicsProtocol::kSixel, PictureColours::k256},
+      {{"TERM=mlterm-256color"}, 256, silent, GraphicsProtocol::kNone, PictureColours::k256},
+      {{"TERM=xterm", "KONSOLE_VERSION=221203"}, 256, silent, GraphicsProtocol::kSixel, PictureColours::k256},
+      {{"TERM=xterm", "KONSOLE_VERSION=210800"}, 256, silent, GraphicsProtocol::kNone, PictureColours::k256},
+      {{"TERM=xterm", "KONSOLE_VERSION=22x"}, 256, silent, GraphicsProtocol::kNone, PictureColours::k256},
+      {{"TERM=xterm", "TERM_PROGRAM=WezTerm"}, 256, silent, GraphicsProtocol::kSixel, PictureColours::k256},
+      {{"TERM=xterm", "VTE_VERSION=7006"}, 256, silent, GraphicsProtocol::kNone, PictureColours::kTrueColour},
+      {{"TERM=linux", "VTE_VERSION=7006"}, 256, silent, GraphicsProtocol::kNone, PictureColours::k256},
+      {{"TERM=xterm", "LC_TERMINAL=iTerm2"}, 256, answered(), GraphicsProtocol::kIterm, PictureColours::kTrueColour},
       // An answer beats the hints both ways.
       {{"TERM=xterm-256color"}, 256, answered(true), GraphicsProtocol::kSixel, PictureColours::kTrueColour},
       {{"TERM=foot"}, 256, answered(), GraphicsProtocol::kNone, PictureColours::k256},
