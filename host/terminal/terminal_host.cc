@@ -433,7 +433,7 @@ void TerminalHost::suspend() {
 void TerminalHost::resume() {
   // The shell may have changed the modes while we were stopped.
   tty_.enter_raw();
-  if (screen_) screen_->resize(tty_.size());
+  if (screen_) screen_->redraw(tty_.size());
 }
 
 }  // namespace

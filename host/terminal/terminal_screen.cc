@@ -115,21 +115,31 @@ void TerminalScreen::describe(const TerminalDescription& terminal) {
   if (graphics_) draw(true);
 }
 
-void TerminalScreen::resize(TerminalSize size) {
-  if (size.rows > 0 && size.columns > 0 && !(size == size_)) {
-    if (size.rows != size_.rows || size.columns != size_.columns) resize_term(size.rows, size.columns);
-    size_ = size;
-    // A new font size shows in the pixels per cell; the picture follows.
-    if (size.pixel_width > 0 && size.pixel_height > 0) {
-      const int width = size.pixel_width / size.columns;
-      const int height = size.pixel_height / size.rows;
-      if (width > 0 && height > 0 && (width != terminal_.cell_width || height != terminal_.cell_height)) {
-        terminal_.cell_width = width;
-        terminal_.cell_height = height;
-        picture_.reset();
-      }
+bool TerminalScreen::take_size(TerminalSize size) {
+  if (size.rows <= 0 || size.columns <= 0 || size == size_) return false;
+  if (size.rows != size_.rows || size.columns != size_.columns) resize_term(size.rows, size.columns);
+  size_ = size;
+  // A new font size shows in the pixels per cell; the picture follows.
+  if (size.pixel_width > 0 && size.pixel_height > 0) {
+    const int width = size.pixel_width / size.columns;
+    const int height = size.pixel_height / size.rows;
+    if (width > 0 && height > 0 && (width != terminal_.cell_width || height != terminal_.cell_height)) {
+      terminal_.cell_width = width;
+      terminal_.cell_height = height;
+      picture_.reset();
     }
   }
+  return true;
+}
+
+void TerminalScreen::resize(TerminalSize size) {
+  // The same size again (a signal repeated, a terminal that reports every
+  // drag): what the terminal shows is still right.
+  if (take_size(size)) draw(true);
+}
+
+void TerminalScreen::redraw(TerminalSize size) {
+  take_size(size);
   draw(true);
 }
 

@@ -57,10 +57,14 @@ class TerminalScreen {
   /// draw is touched. A terminal smaller than the view shows a notice
   /// instead, until resize() finds it large enough.
   void show(const DisplayView& view);
-  /// The terminal's size changed (or may have): ncurses is told, and the
-  /// frame (or the notice) is drawn in full.
+  /// The terminal's size changed (or may have): when it differs from the
+  /// size last drawn for, ncurses is told and the frame (or the notice) is
+  /// drawn in full; the same size again draws nothing.
   void resize(TerminalSize size);
-  /// Leaves full-screen mode for a while (Ctrl+Z); resize() comes back.
+  /// Draws the frame in full at `size`, whatever the terminal shows now
+  /// (back from a stop, where the shell wrote over it).
+  void redraw(TerminalSize size);
+  /// Leaves full-screen mode for a while (Ctrl+Z); redraw() comes back.
   void leave();
   /// The terminal's bell.
   void beep();
@@ -87,6 +91,8 @@ class TerminalScreen {
     short pair = 0;
   };
 
+  /// Takes `size` as the terminal's; whether it differs from the last.
+  bool take_size(TerminalSize size);
   void draw(bool full);
   void draw_text(bool full);
   void draw_picture(bool full);

@@ -259,6 +259,31 @@ TEST_F(TerminalHostTest, OnlyTheChangedCellIsSent) {
   EXPECT_EQ(std::string::npos, change.find("Kestovarrien")) << "redrawn in full";
 }
 
+TEST_F(TerminalHostTest, OnlyAResizeToAnotherSizeRedraws) {
+  PseudoTerminal terminal(80, 25);
+  auto host = host_on(terminal);
+  View view(80, 25, "Kestovarrien Provincial Parks Guide");
+  host->present(view.view);
+  ASSERT_TRUE(terminal.wait_for("Guide"));
+  // The size signal as the kernel sends it, after the terminal took its
+  // size (or took the same one again).
+  int waits = 0;
+  auto sent_after_resize = [&](int columns, int rows) {
+    terminal.resize(columns, rows);
+    const std::size_t before = terminal.output().size();
+    raise(SIGWINCH);
+    EXPECT_EQ(HostEvent::kTimeout, host->wait_event(host->now() + Micros(50'000)).kind);
+    const std::string mark = "<wait " + std::to_string(++waits) + " over>";
+    terminal.mark(mark);
+    if (!terminal.wait_for(mark)) return std::string("no mark");
+    std::string sent = terminal.output().substr(before);
+    return sent.erase(sent.find(mark));
+  };
+  for (int again = 0; again < 3; ++again) EXPECT_EQ("", sent_after_resize(80, 25)) << "the same size redrew";
+  EXPECT_NE(std::string::npos, sent_after_resize(90, 30).find("Kestovarrien")) << "a new size was not redrawn";
+  EXPECT_EQ("", sent_after_resize(90, 30));
+}
+
 TEST_F(TerminalHostTest, ASmallTerminalIsAskedToGrowAndPutBackAtTheEnd) {
   PseudoTerminal terminal(80, 24);
   // A terminal that carries out the request.
