@@ -2,6 +2,7 @@
 // title and help screens, and the way out.
 #include <array>
 #include <memory>
+#include <new>
 
 #include "app/guide.h"
 
@@ -101,6 +102,10 @@ ProgramEnd run_program(Console& console) {
       main_sequence(*guide);
     } catch (const ProgramError& error) {
       console.fatal_error_report(error);
+    } catch (const std::bad_alloc&) {
+      // Out of memory outside the operations that name their call (in a
+      // host's drawing, say): the report names this place.
+      console.fatal_error_report(ProgramError(kOutOfMemory, SourcePlace::here()));
     }
   } catch (ProgramEnd& end) {
     return std::move(end);

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -70,13 +71,17 @@ class ProgramError : public std::exception {
 
 /// Runs `body`; an error it raises is raised again as if at `where`. The
 /// operations the application calls take the place of that call, so the
-/// fatal report names the failing call, not the check inside.
+/// fatal report names the failing call, not the check inside. Memory that
+/// runs out inside (a field longer than what is left, say) is error 7,
+/// "Out of memory", at that call too.
 template <class Body>
 decltype(auto) raised_at(SourcePlace where, Body&& body) {
   try {
     return body();
   } catch (const ProgramError& error) {
     throw ProgramError(error.number(), where);
+  } catch (const std::bad_alloc&) {
+    throw ProgramError(kOutOfMemory, where);
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
+#include <utility>
 
 #include "console/teletype_page.h"
 
@@ -377,8 +379,14 @@ void Console::end_with_report(const std::string& line, int status) {
 void Console::fatal_error_report(const ProgramError& error) {
   std::string line = std::string(error.text()) + " in line " + std::to_string(line_label_) +
                      " of module KSTVPK20 at address " + error.address();
-  teletype("\r\n" + line + "\r\n");
-  end_with_report(line, 1);
+  try {
+    teletype("\r\n" + line + "\r\n");
+    end_with_report(line, 1);
+  } catch (const std::bad_alloc&) {
+    // Too little memory left to show the report: its line still reaches
+    // standard error once the display is restored.
+    throw ProgramEnd{1, std::move(line)};
+  }
 }
 
 void Console::break_program() {

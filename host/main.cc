@@ -8,6 +8,7 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -128,6 +129,11 @@ int main(int argc, char** argv) {
   try {
     kpg::Console console(*host, folder);
     end = kpg::run_program(console);
+  } catch (const std::bad_alloc&) {
+    // Not even the report could be made.
+    host.reset();
+    std::fputs("parkguide: out of memory\n", stderr);
+    return finish(1);
   } catch (const std::exception& failure) {
     // The host failed (a terminal that cannot be set up at the first
     // screen, say): its own failure, told as such, with the display restored.
