@@ -1,4 +1,6 @@
 // The guide's entry: chooses the host, runs the program, restores, exits.
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +13,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/guide.h"
 #include "host/bundled_parks.h"
@@ -78,6 +81,37 @@ int finish(int status) {
   return status;
 }
 
+/// Descriptors the guide opens beyond those it starts with, at the most:
+/// the signal pipe, the terminal's copies for the full screen and its
+/// description, a data file, the debug log, and the sound device (a sound
+/// server's connection takes several), with some to spare.
+constexpr int kDescriptorsNeeded = 16;
+
+/// How many descriptors can still be opened, counted up to `wanted`.
+int descriptors_to_spare(int wanted) {
+  std::vector<int> opened;
+  while (static_cast<int>(opened.size()) < wanted) {
+    const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) break;
+    opened.push_back(fd);
+  }
+  for (int fd : opened) ::close(fd);
+  return static_cast<int>(opened.size());
+}
+
+/// Too few descriptors fail somewhere on the way (the terminal's
+/// description cannot be read, the sound libraries complain over the full
+/// screen), each time with a message that hides the cause: told here, at
+/// once, as what it is.
+std::string descriptor_shortage() {
+  const int spare = descriptors_to_spare(kDescriptorsNeeded);
+  if (spare >= kDescriptorsNeeded) return {};
+  rlimit limit{};
+  getrlimit(RLIMIT_NOFILE, &limit);
+  return "too few file descriptors: the limit (ulimit -n) is " + std::to_string(limit.rlim_cur) + ", which leaves " +
+         std::to_string(spare) + " to open where the guide needs " + std::to_string(kDescriptorsNeeded);
+}
+
 int usage_error(const std::string& message) {
   std::fprintf(stderr, "parkguide: %s\n%s", message.c_str(), kUsage);
   return 2;
@@ -118,6 +152,10 @@ int main(int argc, char** argv) {
     folder_given = true;
   }
 
+  if (const std::string shortage = descriptor_shortage(); !shortage.empty()) {
+    std::fprintf(stderr, "parkguide: %s\n", shortage.c_str());
+    return finish(1);
+  }
   std::unique_ptr<kpg::Host> host;
   try {
     host = make_host(choice);

@@ -601,19 +601,18 @@ TEST_F(TerminalHostTest, TheDebugLogHoldsQueriesAnswersBytesKeysAndSizes) {
   std::remove(path.c_str());
 }
 
-// Every host failure, the first presentation's too (ncurses refusing the
-// terminal, here for want of descriptors), ends with a clear message, the
-// terminal as found and status 1, never with an abort. Each limit on open
-// descriptors stops the guide at a different step; one of them must stop
-// it at the first presentation.
-TEST_F(TerminalHostTest, HostFailuresEndWithAMessageAndStatusOne) {
+// Too few descriptors end the guide before it touches the terminal, with a
+// message that says so, the terminal as found and status 1, never with an
+// abort or a message about something else (the terminal's type, the full
+// screen); with enough the guide runs.
+TEST_F(TerminalHostTest, TooFewDescriptorsAreToldAsSuch) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizers' own checks need descriptors, and fail first";
 #endif
   const std::string guide = std::string(KPG_BINARY_DIR) + "/parkguide";
   const std::string data = std::string(KPG_SOURCE_DIR) + "/data";
-  bool failed_at_first_presentation = false;
-  for (rlim_t limit = 4; limit <= 16; ++limit) {
+  bool ran = false;
+  for (rlim_t limit : {4, 6, 8, 9, 10, 12, 16, 40}) {
     SCOPED_TRACE(::testing::Message() << "descriptors " << limit);
     PseudoTerminal terminal(80, 43, false);
     pid_t child = fork();
@@ -637,19 +636,18 @@ TEST_F(TerminalHostTest, HostFailuresEndWithAMessageAndStatusOne) {
       kill(child, SIGTERM);
       waitpid(child, &status, 0);
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << status;
+      ran = true;
     } else {
       terminal.drain();
       const std::string output = terminal.output();
       ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << ": " << output;
       EXPECT_EQ(1, WEXITSTATUS(status)) << output;
-      EXPECT_NE(std::string::npos, output.find("parkguide: ")) << ::testing::PrintToString(output);
-      failed_at_first_presentation = failed_at_first_presentation ||
-                                     output.find("for full-screen mode") != std::string::npos ||
-                                     output.find("parkguide: the terminal type is not known") != std::string::npos;
+      const std::string told = "parkguide: too few file descriptors: the limit (ulimit -n) is " + std::to_string(limit) + ",";
+      EXPECT_TRUE(output.starts_with(told)) << ::testing::PrintToString(output);
     }
     EXPECT_TRUE(same_modes(terminal.found(), terminal.modes()));
   }
-  EXPECT_TRUE(failed_at_first_presentation) << "no limit stopped the guide at its first presentation";
+  EXPECT_TRUE(ran) << "no limit let the guide run";
 }
 
 }  // namespace
