@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "console/keys.h"
@@ -100,6 +101,11 @@ class Host {
   /// Lock states at start, as shift-state bits (Caps Lock 40h, Num Lock
   /// 20h, Scroll Lock 10h, Insert 80h), where the host can tell them.
   virtual std::uint8_t initial_lock_flags() { return 0; }
+  /// What the host has to tell once its display is restored, for standard
+  /// error: why it could not show what the program asked for (a terminal
+  /// too small for the 43 rows, whose line on the screen nobody may see).
+  /// Empty when there is nothing.
+  virtual std::string end_notice() const { return {}; }
 };
 
 }  // namespace kpg

@@ -179,7 +179,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "parkguide: %s\n", failure.what());
     return finish(1);
   }
+  const std::string notice = host->end_notice();
   host.reset();  // the display is itself again before anything more is written
+  if (!notice.empty()) std::fprintf(stderr, "parkguide: %s\n", notice.c_str());
   if (!end.message.empty()) std::fprintf(stderr, "%s\n", end.message.c_str());
   if (const std::string hint = kpg::missing_parks_hint(folder_given, end.message); !hint.empty())
     std::fprintf(stderr, "%s\n", hint.c_str());

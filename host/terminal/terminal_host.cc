@@ -96,6 +96,7 @@ class TerminalHost final : public Host {
   void stop_tone() override { tones_->stop(); }
   void bell() override;
   void teletype(std::string_view text) override;
+  std::string end_notice() const override { return too_small_; }
 
  private:
   /// Which descriptors poll() found readable.
@@ -142,6 +143,8 @@ class TerminalHost final : public Host {
   TerminalDescription terminal_;
   std::optional<LateAnswers> late_;  ///< while the device attributes have not come
   bool resize_requested_ = false;
+  /// Why the terminal could not show the text size last asked for, if so.
+  std::string too_small_;
   std::deque<KeyPress> keys_;
   std::string unread_;  ///< bytes of a sequence not yet complete
   std::uint64_t signals_caught_ = 0;
@@ -278,7 +281,16 @@ bool TerminalHost::can_show_text(int columns, int rows) {
   }
   if (log_.on()) log_.line("size " + size_text(size) + " for " + std::to_string(columns) + " x " + std::to_string(rows));
   if (screen_) screen_->resize(size);
-  return size.holds(columns, rows);
+  if (size.holds(columns, rows)) {
+    too_small_.clear();
+    return true;
+  }
+  // Asked to grow, it did not: the size it has, against the size needed.
+  const std::string needed = "; the guide needs at least " + std::to_string(columns) + " x " + std::to_string(rows);
+  too_small_ = size.rows > 0 ? "the terminal has " + std::to_string(size.columns) + " x " + std::to_string(size.rows) +
+                                   " cells" + needed
+                             : "the terminal does not tell its size" + needed;
+  return false;
 }
 
 TerminalHost::Ready TerminalHost::wait_ready(std::optional<Clock::time_point> deadline, bool with_input) {

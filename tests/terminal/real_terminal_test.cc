@@ -136,6 +136,10 @@ TEST_F(RealTerminal, TooSmallATerminalGetsTheMessageAndStatusZero) {
   Ending ending = wait_for_end();
   Screen screen = session().screen();
   EXPECT_TRUE(screen_has_line(screen, "This program requires EGA or better.")) << ::testing::PrintToString(screen);
+  // What is wrong, on standard error, for a terminal so small that the
+  // line above cannot be read.
+  EXPECT_TRUE(screen_has_line(screen, "parkguide: the terminal has 80 x 24 cells; the guide needs at least 80 x 43"))
+      << ::testing::PrintToString(screen);
   EXPECT_EQ(0, ending.status);
   expect_terminal_as_found(ending);
 }

@@ -297,6 +297,7 @@ TEST_F(TerminalHostTest, ASmallTerminalIsAskedToGrowAndPutBackAtTheEnd) {
     auto host = host_on(terminal);
     EXPECT_TRUE(host->can_show_text(80, 25));
     EXPECT_TRUE(host->can_show_text(80, 43));
+    EXPECT_EQ("", host->end_notice());
   }
   EXPECT_TRUE(terminal.wait_for("\x1b[8;24;80t")) << "size not put back";
 }
@@ -307,6 +308,7 @@ TEST_F(TerminalHostTest, ATerminalThatStaysSmallCannotShow43Rows) {
     auto host = host_on(terminal);
     EXPECT_FALSE(host->can_show_text(80, 43));
     EXPECT_NE(std::string::npos, terminal.output().find("\x1b[8;43;80t"));
+    EXPECT_EQ("the terminal has 80 x 24 cells; the guide needs at least 80 x 43", host->end_notice());
   }
   terminal.mark("<host gone>");
   ASSERT_TRUE(terminal.wait_for("<host gone>"));
