@@ -167,6 +167,10 @@ bool locale_is_utf8() {
   return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
 }
 
+std::string environment_value(const std::vector<std::string>& environment, std::string_view name) {
+  return std::string(value_of(environment, name));
+}
+
 std::vector<std::string> process_environment() {
   std::vector<std::string> environment;
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) environment.emplace_back(*entry);

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/terminal/terminal_answers.h"
@@ -77,6 +78,10 @@ std::string summary(const TerminalDescription& terminal);
 /// Whether this process's locale (set from the environment) encodes
 /// characters in UTF-8.
 bool locale_is_utf8();
+
+/// The value of `name` in `environment` (NAME=value strings); empty when
+/// it is not set.
+std::string environment_value(const std::vector<std::string>& environment, std::string_view name);
 
 /// This process's environment, as NAME=value strings.
 std::vector<std::string> process_environment();

@@ -22,6 +22,7 @@
 #include "host/terminal/cp437.h"
 #include "host/terminal/debug_log.h"
 #include "host/terminal/input_decoder.h"
+#include "host/terminal/lock_lights.h"
 #include "host/terminal/signal_pipe.h"
 #include "host/terminal/terminal_answers.h"
 #include "host/terminal/terminal_description.h"
@@ -97,6 +98,7 @@ class TerminalHost final : public Host {
   void bell() override;
   void teletype(std::string_view text) override;
   std::string end_notice() const override { return too_small_; }
+  std::uint8_t initial_lock_flags() override { return shift_flags_of(locks_); }
 
  private:
   /// Which descriptors poll() found readable.
@@ -128,6 +130,9 @@ class TerminalHost final : public Host {
     TerminalAnswers answers;
   };
   void queue(const KeyPress& key);
+  /// The lock states read again from where the machine keeps them; false
+  /// when that failed (the source is then given up).
+  bool read_locks();
   void take_signals();
   void suspend();
   void resume();
@@ -142,6 +147,9 @@ class TerminalHost final : public Host {
   TerminalSize found_size_;
   TerminalDescription terminal_;
   std::optional<LateAnswers> late_;  ///< while the device attributes have not come
+  /// Where the lock states come from when the terminal does not send them.
+  std::unique_ptr<LockLights> lights_;
+  std::uint8_t locks_ = 0;  ///< as last read (LockState bits; 0: not known)
   bool resize_requested_ = false;
   /// Why the terminal could not show the text size last asked for, if so.
   std::string too_small_;
@@ -167,7 +175,11 @@ TerminalHost::TerminalHost(int input, int output, const char* log_path)
   // While the terminal answers; after the signal handlers, so that the
   // sound library leaves them alone. Its module is loaded at the first tone.
   tones_ = open_sound_module(module_folder(), [this](std::string_view line) { log_.line(line); });
+  lights_ = LockLights::open(tty_.input(), environment_value(environment, "DISPLAY").c_str(), log_);
   const TerminalAnswers answers = take_answers(asked);
+  // A terminal that reports the locks with its keys is believed.
+  if (answers.kitty_keyboard) lights_.reset();
+  if (lights_ && read_locks() && log_.on()) log_.line("locks at start:" + locks_text(locks_));
   terminal_ = describe_terminal(*terminfo, environment, locale_is_utf8(), answers, found_size_.columns,
                                 found_size_.rows, found_size_.pixel_width, found_size_.pixel_height);
   // A terminal far away (over a slow network) may still answer.
@@ -382,6 +394,7 @@ void TerminalHost::take_late_answers() {
                                 found_size_.columns, found_size_.rows, found_size_.pixel_width,
                                 found_size_.pixel_height);
   late_.reset();
+  if (terminal_.kitty_keyboard) lights_.reset();
   if (log_.on()) log_.line("answered late; terminal: " + summary(terminal_));
   if (screen_) screen_->describe(terminal_);
 }
@@ -389,10 +402,24 @@ void TerminalHost::take_late_answers() {
 void TerminalHost::decode_unread(bool complete) {
   DecodedInput decoded = decode_input(unread_, complete, terminal_.utf8, screen_ && terminal_.kitty_keyboard && screen_->showing());
   unread_.erase(0, complete ? unread_.size() : decoded.used);
-  for (const KeyPress& key : decoded.keys) {
+  bool read = false;
+  for (KeyPress key : decoded.keys) {
+    if (lights_ && !read && depends_on_locks(key)) read = read_locks();
+    if (locks_ & kLocksKnown && !(key.locks & kLocksKnown)) key = with_locks(key, locks_);
     if (log_.on()) log_.line("key " + key_name(key) + locks_text(key.locks));
     queue(key);
   }
+}
+
+bool TerminalHost::read_locks() {
+  if (std::optional<std::uint8_t> locks = lights_->read()) {
+    locks_ = *locks;
+    return true;
+  }
+  // Gone (the display closed): the states stay as last read.
+  if (log_.on()) log_.line("locks no longer from " + lights_->source());
+  lights_.reset();
+  return false;
 }
 
 void TerminalHost::queue(const KeyPress& key) {

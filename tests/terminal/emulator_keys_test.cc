@@ -151,5 +151,52 @@ TEST_F(KittyKeys, LocksAsTheUserHasThemTheKeypadAndPlainKeysAfterwards) {
     EXPECT_EQ(std::string::npos, rows[row].find_first_not_of(' ')) << "row " << row + 1 << ": " << rows[row];
 }
 
+// xterm, which sends what a key typed and no lock states: with the user's
+// Caps Lock on it sends "S" for the S key alone, and the guide, reading the
+// lock from the display xterm runs on, opens the search. Seen on the
+// screen: the list's light blue pointer goes when the search's page shows.
+TEST(XtermKeys, TheSKeyAloneOpensTheSearchWithTheUsersCapsLock) {
+  if (!EmulatorSession::available("xterm")) GTEST_SKIP() << "xterm, xdotool or Xvfb is not installed";
+  const std::filesystem::path guide = binary_dir() / "parkguide";
+  ASSERT_TRUE(std::filesystem::exists(guide)) << guide << " is not built";
+  TempFolder folder;
+  const std::filesystem::path log = folder.path() / "debug.log";
+  EmulatorSession session({"xterm", "-tn", "xterm-256color", "-geometry", "80x43", "-fa", "DejaVu Sans Mono", "-fs", "9", "-e", guide.string(),
+                           (std::filesystem::path(KPG_SOURCE_DIR) / "data").string()},
+                          {{"LANG", "C.UTF-8"}, {"LC_ALL", ""}, {"TERM", ""}, {"TMUX", ""}, {"COLORTERM", ""},
+                           {"SDL_AUDIODRIVER", "dummy"}, {"KPG_DEBUG_LOG", log.string()}});
+  ASSERT_TRUE(session.started());
+  // The pointer, the one light blue thing on the list: pixels of its
+  // glyph, smoothed into the black around it, much bluer than grey.
+  auto pointer_pixels = [](const ScreenDump& screen) {
+    int count = 0;
+    for (int y = 0; y < std::min(1000, screen.height()); ++y) {
+      for (int x = 0; x < std::min(900, screen.width()); ++x) {
+        const std::uint32_t rgb = screen.rgb(x, y);
+        const int red = rgb >> 16 & 255, green = rgb >> 8 & 255, blue = rgb & 255;
+        count += blue > red + 40 && blue > green + 40;
+      }
+    }
+    return count;
+  };
+  auto title = session.wait_for([](const ScreenDump& screen) {
+    for (int y = 0; y < std::min(200, screen.height()); ++y)
+      for (int x = 0; x < std::min(900, screen.width()); ++x)
+        if (screen.rgb(x, y) != 0 && screen.rgb(x, y) != 0xFFFFFF) return true;
+    return false;
+  });
+  ASSERT_TRUE(title) << session.log() << file_text(log);
+  ASSERT_TRUE(session.key("Caps_Lock"));
+  ASSERT_TRUE(session.type("x"));
+  ASSERT_TRUE(session.wait_for([&](const ScreenDump& screen) { return pointer_pixels(screen) > 5; }))
+      << "no list; " << file_text(log);
+  ASSERT_TRUE(session.key("s"));
+  EXPECT_TRUE(session.wait_for([&](const ScreenDump& screen) { return pointer_pixels(screen) == 0; },
+                               std::chrono::seconds(20)))
+      << "the search did not open; " << file_text(log);
+  EXPECT_NE(std::string::npos, file_text(log).find("key s locks: caps")) << file_text(log);
+  ASSERT_TRUE(session.key("Caps_Lock"));
+}
+
 }  // namespace
 }  // namespace kpg::testing
