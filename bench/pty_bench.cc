@@ -560,15 +560,17 @@ int main(int argc, char** argv) {
   const PlayedTerminal terminals[] = {
       {"symbols", nullptr, {{"\x1b[c", "\x1b[?62;22c"}}},
       {"sixel", nullptr, {{"\x1b[16t", cells}, {"\x1b[c", "\x1b[?62;4;22c"}}},
-      {"kitty", nullptr, {{"a=q,", "\x1b_Gi=31;OK\x1b\\"}, {"\x1b[16t", cells}, {"\x1b[c", "\x1b[?62;22c"}}},
+      {"kitty", nullptr,
+       {{"a=q,", "\x1b_Gi=31;OK\x1b\\"}, {"\x1b[>0q", "\x1bP>|kitty(0.26.5)\x1b\\"}, {"\x1b[16t", cells},
+        {"\x1b[c", "\x1b[?62;22c"}}},
       {"iTerm2", iterm_hint, {{"\x1b[16t", cells}, {"\x1b[c", "\x1b[?62;22c"}}},
   };
-  // Start-up with the queries: a terminal that answers them all at once
-  // (as kitty does), one that answers only the device attributes, and one
-  // that answers nothing.
+  // Start-up with the queries: a terminal that answers them all (as kitty
+  // does: who it is, then, asked for it, its graphics), one that answers
+  // only the device attributes, and one that answers nothing.
   const PlayedTerminal starts[] = {
       {"answering", nullptr,
-       {{"a=q,", "\x1b_Gi=31;OK\x1b\\"}, {"\x1b[?u", "\x1b[?0u"}, {"\x1b[>0q", "\x1bP>|bench(1)\x1b\\"},
+       {{"a=q,", "\x1b_Gi=31;OK\x1b\\"}, {"\x1b[?u", "\x1b[?0u"}, {"\x1b[>0q", "\x1bP>|kitty(0.26.5)\x1b\\"},
         {"\x1b[16t", cells}, {"\x1b[c", "\x1b[?62;22c"}}},
       {"DA only", nullptr, {{"\x1b[c", "\x1b[?62;22c"}}},
       {"silent", nullptr, {}},

@@ -9,12 +9,18 @@ constexpr char kEsc = '\x1b';
 
 /// The kitty graphics query: a 1 x 1 image, id 31, only checked (a=q).
 constexpr std::string_view kGraphicsQuery = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
-constexpr std::string_view kOtherQueries =
+constexpr std::string_view kIdentity =
     "\x1b[?u"     // kitty keyboard flags
-    "\x1b[>0q"    // name and version
+    "\x1b[>0q";   // name and version
+constexpr std::string_view kCursorStyleQuery = "\x1bP$q q\x1b\\";
+constexpr std::string_view kSizes =
     "\x1b[16t"    // cell size in pixels
-    "\x1b[14t"    // text area in pixels
-    "\x1b[c";     // primary device attributes: answered by all, and last
+    "\x1b[14t";   // text area in pixels
+constexpr std::string_view kDeviceAttributes = "\x1b[c";  // answered by all, and last
+
+/// The names terminals that speak kitty's graphics protocol give in their
+/// XTVERSION answer ("kitty(0.26.5)", "WezTerm 20230712", "Konsole 22.12.3").
+constexpr std::string_view kKittyGraphicsTerminals[] = {"kitty", "WezTerm", "Konsole", "ghostty"};
 
 /// Whether the CSI sequence is an answer; if so it is taken in.
 bool take_control(const ControlSequence& control, TerminalAnswers& answers) {
@@ -46,6 +52,10 @@ bool take_control(const ControlSequence& control, TerminalAnswers& answers) {
 void take_string(const ControlSequence& string, TerminalAnswers& answers) {
   const std::string_view text = string.parameters;
   if (string.introducer == 'P' && text.starts_with(">|")) answers.version = std::string(text.substr(2));
+  // DECRQSS's answer for DECSCUSR: 1 $ r, the number, " q".
+  if (string.introducer == 'P' && text.starts_with("1$r") && text.ends_with(" q") && text.size() == 6 &&
+      text[3] >= '0' && text[3] <= '6')
+    answers.cursor_style = text[3] - '0';
   if (string.introducer == '_' && text.starts_with("G")) {
     const std::size_t end = text.find(';');
     const std::string_view keys = text.substr(1, end == std::string_view::npos ? text.size() : end - 1);
@@ -56,11 +66,21 @@ void take_string(const ControlSequence& string, TerminalAnswers& answers) {
 
 }  // namespace
 
-std::string startup_queries(bool graphics_query) {
-  std::string queries;
-  if (graphics_query) queries += kGraphicsQuery;
-  queries += kOtherQueries;
+std::string startup_queries(bool string_queries) {
+  std::string queries(kIdentity);
+  if (string_queries) queries += kCursorStyleQuery;
+  queries += kSizes;
+  queries += kDeviceAttributes;
   return queries;
+}
+
+std::string graphics_queries() { return std::string(kGraphicsQuery) + std::string(kDeviceAttributes); }
+
+bool may_show_kitty_graphics(const TerminalAnswers& answers) {
+  if (answers.kitty_graphics) return false;
+  for (std::string_view name : kKittyGraphicsTerminals)
+    if (answers.version.starts_with(name)) return true;
+  return false;
 }
 
 std::size_t read_answers(std::string_view bytes, bool complete, TerminalAnswers& answers, std::string& other) {

@@ -32,14 +32,28 @@ struct TerminalAnswers {
   /// The text area in pixels (answer to CSI 14 t); 0 when not told.
   int area_width = 0;
   int area_height = 0;
+  /// The cursor's shape as the terminal has it (DECSCUSR's number 0..6,
+  /// answer to the DECRQSS query of it); -1 when not told.
+  int cursor_style = -1;
   friend bool operator==(const TerminalAnswers&, const TerminalAnswers&) = default;
 };
 
-/// The start-up queries: the kitty graphics query (unless `graphics_query`
-/// is false: screen takes it for a status line of its own, the Linux
-/// console prints it), the kitty keyboard query, XTVERSION, the cell and
-/// text-area size in pixels, and the primary device attributes last.
-std::string startup_queries(bool graphics_query);
+/// The start-up queries: the kitty keyboard query, XTVERSION, the cursor's
+/// shape (DECRQSS, unless `string_queries` is false: the Linux console
+/// knows no control strings and would print it), the cell and text-area
+/// size in pixels, and the primary device attributes last.
+std::string startup_queries(bool string_queries = true);
+
+/// The kitty graphics query, and the device attributes request whose
+/// answer ends its answer. Sent only to a terminal that said it may speak
+/// the protocol (may_show_kitty_graphics): the others do not all know the
+/// APC string it is, and print it (urxvt) or take it for a title (tmux).
+std::string graphics_queries();
+
+/// Whether the terminal named itself (XTVERSION) as one that speaks kitty's
+/// graphics protocol and so parses its query; false once the query was
+/// answered already.
+bool may_show_kitty_graphics(const TerminalAnswers& answers);
 
 /// Takes answers from the front of `bytes` into `answers`, and the bytes
 /// of anything else (keys typed meanwhile) into `other`, until the device

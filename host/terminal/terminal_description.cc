@@ -96,9 +96,13 @@ Multiplexer multiplexer_of(const std::vector<std::string>& environment) {
   return Multiplexer::kNone;
 }
 
-bool may_ask_graphics(const std::vector<std::string>& environment) {
+bool may_ask_strings(const std::vector<std::string>& environment) {
   const std::string_view term = value_of(environment, "TERM");
   return multiplexer_of(environment) != Multiplexer::kScreen && !term.starts_with("linux");
+}
+
+bool may_ask_graphics(const std::vector<std::string>& environment) {
+  return may_ask_strings(environment) && multiplexer_of(environment) == Multiplexer::kNone;
 }
 
 TerminalDescription describe_terminal(const Terminfo& terminfo, const std::vector<std::string>& environment,
@@ -136,16 +140,22 @@ TerminalDescription describe_terminal(const Terminfo& terminfo, const std::vecto
     if (description.cell_width == 0 || description.cell_height == 0) description.cell_width = description.cell_height = 0;
   }
   description.kitty_keyboard = answers.kitty_keyboard;
+  description.control_strings = may_ask_strings(environment);
   description.sequences = terminfo.sequences;
   // Entries of terminals that take the shape sequence often lack it
   // (xterm-kitty's); a terminal that tells its version is of the age that
   // takes it (xterm, kitty, foot, WezTerm, tmux).
+  // So is one that tells its shape (mlterm, whose entry lacks it too).
   TerminalSequences& sequences = description.sequences;
-  if (sequences.cursor_block.empty() && !answers.version.empty()) {
+  if (sequences.cursor_block.empty() && (!answers.version.empty() || answers.cursor_style >= 0)) {
     sequences.cursor_block = "\x1b[1 q";
     sequences.cursor_underline = "\x1b[3 q";
     sequences.cursor_default = "\x1b[0 q";
   }
+  // The shape it had goes back at the end, not the one of its settings
+  // (a blinking block where the user chose a steady one).
+  if (!sequences.cursor_block.empty() && answers.cursor_style >= 0)
+    sequences.cursor_default = "\x1b[" + std::to_string(answers.cursor_style) + " q";
   return description;
 }
 

@@ -43,6 +43,9 @@ struct TerminalDescription {
   // ---- Keys and cursor ----
   /// The kitty keyboard protocol is offered.
   bool kitty_keyboard = false;
+  /// Control strings (OSC, DCS) are understood or ignored, not printed:
+  /// everywhere but the Linux console and screen.
+  bool control_strings = true;
   /// Terminfo's sequences, with the cursor shapes of a terminal that told
   /// its version where the entry lacks them.
   TerminalSequences sequences;
@@ -58,9 +61,14 @@ struct TerminalDescription {
 /// tmux*, STY or TERM screen*.
 Multiplexer multiplexer_of(const std::vector<std::string>& environment);
 
-/// Whether the kitty graphics query may be sent: not through screen (which
-/// takes it for its status line) nor to the Linux console (which prints
-/// it).
+/// Whether control strings (DCS, APC) may be sent as queries: not through
+/// screen (which takes them for its status line) nor to the Linux console
+/// (which prints them).
+bool may_ask_strings(const std::vector<std::string>& environment);
+
+/// Whether the kitty graphics query may be sent, as far as the environment
+/// tells: as control strings, and not inside tmux, which takes it for the
+/// pane's title (neither multiplexer shows the pictures anyway).
 bool may_ask_graphics(const std::vector<std::string>& environment);
 
 /// The description from its sources. `pixels_width` x `pixels_height` is

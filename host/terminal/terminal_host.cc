@@ -109,8 +109,8 @@ class TerminalHost final : public Host {
   /// poll() on the input (unless `with_input` is false) and the signal
   /// pipe until `deadline` (none: no limit).
   Ready wait_ready(std::optional<Clock::time_point> deadline, bool with_input = true);
-  /// Sends the start-up queries; returns when.
-  Clock::time_point ask_terminal(bool graphics_query);
+  /// Sends `queries`; returns when.
+  Clock::time_point ask_terminal(const std::string& queries);
   /// Reads the answers until the last one, or kAnswerWait after `asked`;
   /// keys typed meanwhile are kept for the key decoder.
   TerminalAnswers take_answers(Clock::time_point asked);
@@ -128,6 +128,7 @@ class TerminalHost final : public Host {
     Terminfo terminfo;
     std::vector<std::string> environment;
     TerminalAnswers answers;
+    bool graphics_asked = false;
   };
   void queue(const KeyPress& key);
   /// The lock states read again from where the machine keeps them; false
@@ -171,12 +172,18 @@ TerminalHost::TerminalHost(int input, int output, const char* log_path)
   // neither echoed nor held back for a line end, nor are the answers.
   tty_.enter_raw();
   const std::vector<std::string> environment = process_environment();
-  const Clock::time_point asked = ask_terminal(may_ask_graphics(environment));
+  const Clock::time_point asked = ask_terminal(startup_queries(may_ask_strings(environment)));
   // While the terminal answers; after the signal handlers, so that the
   // sound library leaves them alone. Its module is loaded at the first tone.
   tones_ = open_sound_module(module_folder(), [this](std::string_view line) { log_.line(line); });
   lights_ = LockLights::open(tty_.input(), environment_value(environment, "DISPLAY").c_str(), log_);
-  const TerminalAnswers answers = take_answers(asked);
+  TerminalAnswers answers = take_answers(asked);
+  // The graphics query goes only to a terminal that named itself as one
+  // that may answer it, once it has; a second, short round.
+  if (answers.device_attributes && may_ask_graphics(environment) && may_show_kitty_graphics(answers)) {
+    TerminalAnswers graphics = take_answers(ask_terminal(graphics_queries()));
+    answers.kitty_graphics = graphics.kitty_graphics;
+  }
   // A terminal that reports the locks with its keys is believed.
   if (answers.kitty_keyboard) lights_.reset();
   if (lights_ && read_locks() && log_.on()) log_.line("locks at start:" + locks_text(locks_));
@@ -191,8 +198,7 @@ TerminalHost::TerminalHost(int input, int output, const char* log_path)
   if (!unread_.empty()) decode_unread(true);
 }
 
-Clock::time_point TerminalHost::ask_terminal(bool graphics_query) {
-  const std::string queries = startup_queries(graphics_query);
+Clock::time_point TerminalHost::ask_terminal(const std::string& queries) {
   log_.bytes("queries", queries);
   tty_.write(queries);
   return Clock::now();
@@ -220,7 +226,7 @@ TerminalAnswers TerminalHost::take_answers(Clock::time_point asked) {
   }
   // What is left is keys, or the start of one, for the decoder.
   if (!answers.device_attributes) pending.erase(0, read_answers(pending, true, answers, other));
-  unread_ = other + pending;
+  unread_ += other + pending;
   return answers;
 }
 
@@ -390,6 +396,13 @@ void TerminalHost::take_late_answers() {
   const std::size_t used = read_answers(unread_, false, late_->answers, other);
   unread_ = other + unread_.substr(used);
   if (!late_->answers.device_attributes) return;
+  if (!late_->graphics_asked && may_ask_graphics(late_->environment) && may_show_kitty_graphics(late_->answers)) {
+    // The second round, as at start: described once its answer is in.
+    ask_terminal(graphics_queries());
+    late_->graphics_asked = true;
+    late_->answers.device_attributes = false;
+    return;
+  }
   terminal_ = describe_terminal(late_->terminfo, late_->environment, terminal_.utf8, late_->answers,
                                 found_size_.columns, found_size_.rows, found_size_.pixel_width,
                                 found_size_.pixel_height);

@@ -84,6 +84,22 @@ void render_text(const GraphicsScreen& screen, const CellBox& box, const Picture
   }
 }
 
+/// `box` in the screen's background (register 0), as the picture's area
+/// is where no text covers it; nothing without colours.
+void paint_background(const GraphicsScreen& screen, const CellBox& box, const PictureSettings& settings,
+                      std::string& out) {
+  const std::string background = sgr_colour(register_colour(screen.registers()[0]), 40, settings.colours);
+  if (background.empty()) return;
+  // Spaces rather than an erase, which some terminals do in their default
+  // background whatever the colour set.
+  const std::string blanks(static_cast<std::size_t>(box.columns), ' ');
+  out += "\x1b[0;" + background + "m";
+  for (int row = 0; row < box.rows; ++row) {
+    move_to(out, box.row + row, box.column);
+    out += blanks;
+  }
+  out += "\x1b[0m";
+}
 }  // namespace
 
 CellBox fit_picture(int columns, int rows, int cell_width, int cell_height) {
@@ -172,6 +188,7 @@ std::string TerminalPicture::render(const GraphicsScreen& screen, int columns, i
 
   std::string out(clear_sequence());
   if (screen.only_printed_text()) {
+    paint_background(screen, box, settings_, out);
     render_text(screen, box, settings_, out);
     return out;
   }

@@ -23,6 +23,12 @@ int cell_lines(int rows) { return rows > 25 ? 8 : 16; }
 /// the lock states, the keypad's own keys and Shift, Ctrl and Alt alone.
 constexpr std::string_view kKittyKeysOn = "\x1b[>9u";
 constexpr std::string_view kKittyKeysOff = "\x1b[<u";
+/// The cursor in the PC's light grey, the colour of the guide's text, while
+/// the screen shows: a terminal's own cursor colour may be that of its
+/// default foreground, black on a light theme, unseen on the guide's black
+/// cells. Then the terminal's own colour back.
+constexpr std::string_view kCursorColourOn = "\x1b]12;rgb:aa/aa/aa\a";
+constexpr std::string_view kCursorColourOff = "\x1b]112\a";
 
 // What a std::terminate handler writes before it ends full-screen mode.
 int emergency_fd = -1;
@@ -292,6 +298,7 @@ void TerminalScreen::update() {
   if (!modes_on_) {
     std::string modes = terminal_.sequences.keypad_on;
     if (terminal_.kitty_keyboard) modes += kKittyKeysOn;
+    if (terminal_.control_strings) modes += kCursorColourOn;
     tty_.write(modes);
     modes_on_ = true;
     set_emergency();
@@ -311,6 +318,7 @@ std::string TerminalScreen::modes_off() const {
   std::string modes;
   if (terminal_.kitty_keyboard) modes += kKittyKeysOff;
   modes += terminal_.sequences.keypad_off;
+  if (terminal_.control_strings) modes += kCursorColourOff;
   if (shape_sent_) modes += terminal_.sequences.cursor_default;
   return modes;
 }

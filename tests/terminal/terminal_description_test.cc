@@ -50,6 +50,8 @@ TEST(ReadAnswers, EachAnswerTakenAndNothingElse) {
   keyboard_only.kitty_keyboard = true;
   const TerminalAnswers nothing;
   const TerminalAnswers failed_graphics = answered();
+  TerminalAnswers steady_block = answered();
+  steady_block.cursor_style = 2;
   const std::string kitty_answers =
       "\x1b_Gi=31;OK\x1b\\" "\x1b[?0u" "\x1bP>|kitty(0.26.5)\x1b\\" "\x1b[6;21;10t" "\x1b[4;525;800t" "\x1b[?62;c";
   const AnswerCase cases[] = {
@@ -68,6 +70,9 @@ TEST(ReadAnswers, EachAnswerTakenAndNothingElse) {
       {"an unfinished string answer", {"\x1b_Gi=31;O"}, false, nothing, ""},
       {"garbage", {"\x1b[\x01zz\x1b]11;rgb:0/0/0\a", "\x1b[?u"}, true, keyboard_only, "\x1b[\x01zz"},
       {"Esc typed alone", {"\x1b"}, true, nothing, "\x1b"},
+      {"the cursor's shape", {"\x1bP1$r2 q\x1b\\\x1b[?62c"}, true, steady_block, ""},
+      {"no shape told", {"\x1bP0$r\x1b\\\x1b[?62c"}, true, answered(), ""},
+      {"a shape out of range", {"\x1bP1$r9 q\x1b\\\x1b[?62c"}, true, answered(), ""},
   };
   for (const AnswerCase& c : cases) {
     std::vector<std::string> pieces = c.pieces;
@@ -89,11 +94,31 @@ TEST(ReadAnswers, EachAnswerTakenAndNothingElse) {
   }
 }
 
-TEST(StartupQueries, TheAttributesAskedLast) {
-  for (bool graphics : {false, true}) {
-    const std::string queries = startup_queries(graphics);
+TEST(StartupQueries, TheAttributesAskedLastAndTheGraphicsQueryOnlyOfTerminalsThatNamedThemselves) {
+  for (bool strings : {false, true}) {
+    const std::string queries = startup_queries(strings);
     EXPECT_TRUE(queries.ends_with("\x1b[c"));
-    EXPECT_EQ(graphics, queries.find("\x1b_G") != std::string::npos);
+    EXPECT_EQ(std::string::npos, queries.find("\x1b_")) << "no APC string before the terminal is known";
+    EXPECT_EQ(strings, queries.find("\x1bP$q q\x1b\\") != std::string::npos);
+  }
+  EXPECT_TRUE(graphics_queries().starts_with("\x1b_G"));
+  EXPECT_TRUE(graphics_queries().ends_with("\x1b[c"));
+  struct Case {
+    const char* version;
+    bool kitty_graphics_answered;
+    bool ask;
+  } cases[] = {
+      {"kitty(0.26.5)", false, true}, {"WezTerm 20230712-072601-f4abf8fd", false, true},
+      {"Konsole 22.12.3", false, true}, {"ghostty 1.0.0", false, true},
+      {"kitty(0.26.5)", true, false},  // answered already
+      {"XTerm(379)", false, false},    {"tmux 3.3a", false, false},
+      {"foot(1.13.1)", false, false},  {"", false, false},  // urxvt, mlterm, screen: no name
+  };
+  for (const Case& c : cases) {
+    TerminalAnswers answers = answered();
+    answers.version = c.version;
+    answers.kitty_graphics = c.kitty_graphics_answered;
+    EXPECT_EQ(c.ask, may_show_kitty_graphics(answers)) << c.version;
   }
 }
 
@@ -189,10 +214,22 @@ TEST(DescribeTerminal, MultiplexerAndTheQueriesItTakes) {
   EXPECT_EQ(Multiplexer::kTmux, multiplexer_of({"TERM=tmux-256color"}));
   EXPECT_EQ(Multiplexer::kScreen, multiplexer_of({"TERM=screen.xterm-256color"}));
   EXPECT_EQ(Multiplexer::kScreen, multiplexer_of({"TERM=xterm", "STY=12.pts-1.host"}));
-  EXPECT_TRUE(may_ask_graphics({"TERM=xterm-256color"}));
-  EXPECT_TRUE(may_ask_graphics({"TERM=tmux-256color"}));
-  EXPECT_FALSE(may_ask_graphics({"TERM=screen-256color"}));
-  EXPECT_FALSE(may_ask_graphics({"TERM=linux"}));
+  struct Case {
+    std::vector<std::string> environment;
+    bool strings;
+    bool graphics;
+  } cases[] = {
+      {{"TERM=xterm-256color"}, true, true},
+      {{"TERM=tmux-256color"}, true, false},
+      {{"TERM=xterm-kitty", "TMUX=sock,1,0"}, true, false},
+      {{"TERM=screen-256color"}, false, false},
+      {{"TERM=xterm", "STY=12.pts-1.host"}, false, false},
+      {{"TERM=linux"}, false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.strings, may_ask_strings(c.environment)) << c.environment.front();
+    EXPECT_EQ(c.graphics, may_ask_graphics(c.environment)) << c.environment.front();
+  }
 }
 
 }  // namespace

@@ -94,6 +94,18 @@ class PseudoTerminal {
       }
     });
   }
+  /// Answers as kitty does, in two rounds: who it is (without the graphics
+  /// query's answer) to the start-up queries, then its graphics answer
+  /// once that query comes.
+  void answer_like_kitty() {
+    on_output([this, answered = std::size_t{0}](const std::string& output) mutable {
+      for (std::size_t at; (at = output.find("\x1b[c", answered)) != std::string::npos; answered = at + 3) {
+        const bool graphics = output.substr(answered, at - answered).find("\x1b_Gi=31") != std::string::npos;
+        type(graphics ? std::string("\x1b_Gi=31;OK\x1b\\\x1b[?62;c")
+                      : std::string("\x1b[?0u\x1bP>|kitty(0.26.5)\x1b\\\x1b[6;20;10t\x1b[?62;c"));
+      }
+    });
+  }
   /// Waits (up to 5 s) until the output holds `text`.
   bool wait_for(std::string_view text) const {
     auto give_up = std::chrono::steady_clock::now() + 5s;
@@ -589,7 +601,7 @@ TEST_F(TerminalHostTest, TheDebugLogHoldsQueriesAnswersBytesKeysAndSizes) {
   setenv("KPG_DEBUG_LOG", path.c_str(), 1);
   {
     PseudoTerminal terminal(80, 25);
-    terminal.answer_queries(std::string(kKittyAnswers));
+    terminal.answer_like_kitty();
     auto host = host_on(terminal);
     terminal.type("\x1b[B");
     EXPECT_EQ("<down>", key_names(*host, 1));
@@ -597,7 +609,7 @@ TEST_F(TerminalHostTest, TheDebugLogHoldsQueriesAnswersBytesKeysAndSizes) {
   unsetenv("KPG_DEBUG_LOG");
   std::ifstream in(path);
   const std::string log{std::istreambuf_iterator<char>(in), {}};
-  for (std::string_view expected : {"queries 57: \\e_Gi=31", "\\e[c", "answers read", "kitty(0.26.5)", "answered in",
+  for (std::string_view expected : {"queries 30: \\e[?u", "queries 38: \\e_Gi=31", "\\e[c", "answers read", "kitty(0.26.5)", "answered in",
                                     "size 80 x 25 cells", "graphics kitty", "read 3: \\e[B", "key <down>"})
     EXPECT_NE(std::string::npos, log.find(expected)) << expected << " not in\n" << log;
   std::remove(path.c_str());

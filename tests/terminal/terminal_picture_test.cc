@@ -686,22 +686,24 @@ struct TextCase {
   PictureColours colours;
   bool utf8;
   Pen foreground;  // the text's colour as the terminal is given it
+  Pen ground;      // register 0's colour (the PC's blue), as the background
 };
 
 TEST(TerminalPictureText, PrintedTextAloneIsSentAsTextAndNotAsAPicture) {
   const TextCase cases[] = {
-      {PictureProtocol::kKitty, PictureColours::kTrueColour, true, {Pen::kDirect, 0, {255, 0, 0}}},
-      {PictureProtocol::kSixel, PictureColours::k256, true, indexed(196)},
-      {PictureProtocol::kIterm, PictureColours::k256, true, indexed(196)},
-      {PictureProtocol::kSymbols, PictureColours::k16, false, indexed(1)},
-      {PictureProtocol::kSymbols, PictureColours::k8, true, indexed(1)},
-      {PictureProtocol::kSymbols, PictureColours::kNone, false, {}},
+      {PictureProtocol::kKitty, PictureColours::kTrueColour, true, {Pen::kDirect, 0, {255, 0, 0}}, {Pen::kDirect, 0, {0, 0, 170}}},
+      {PictureProtocol::kSixel, PictureColours::k256, true, indexed(196), indexed(19)},
+      {PictureProtocol::kIterm, PictureColours::k256, true, indexed(196), indexed(19)},
+      {PictureProtocol::kSymbols, PictureColours::k16, false, indexed(1), indexed(4)},
+      {PictureProtocol::kSymbols, PictureColours::k8, true, indexed(1), indexed(4)},
+      {PictureProtocol::kSymbols, PictureColours::kNone, false, {}, {}},
   };
   for (const TextCase& c : cases) {
     SCOPED_TRACE(::testing::Message() << "protocol " << static_cast<int>(c.protocol) << ", colours "
                                     << static_cast<int>(c.colours));
     GraphicsScreen screen;
     screen.set_palette(255, 63);
+    screen.set_palette(0, 42 * 65536);
     screen.set_color(255);
     screen.print_line("Updating DAC registers...");
     screen.move_text_cursor(3, 11);
@@ -722,6 +724,13 @@ TEST(TerminalPictureText, PrintedTextAloneIsSentAsTextAndNotAsAPicture) {
     EXPECT_EQ(c.foreground, terminal.cell(0, box.row).foreground);
     EXPECT_EQ(c.utf8 ? U'\u25BA' : U'>', terminal.cell(20, box.row + 2 * box.rows / 25).glyph);
     EXPECT_EQ(U'x', terminal.cell(22, box.row + 2 * box.rows / 25).glyph);
+    // The whole area in the screen's colour 0, under the text and around it.
+    int wrong = 0;
+    for (int row = box.row; row < box.row + box.rows; ++row)
+      for (int column = box.column; column < box.column + box.columns; ++column)
+        if (!(terminal.cell(column, row).background == c.ground) && ++wrong <= 3)
+          ADD_FAILURE() << "cell " << column << "," << row << ": " << terminal.cell(column, row).background;
+    EXPECT_EQ(0, wrong);
   }
 }
 
