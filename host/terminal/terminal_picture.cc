@@ -84,22 +84,27 @@ void render_text(const GraphicsScreen& screen, const CellBox& box, const Picture
   }
 }
 
-/// `box` in the screen's background (register 0), as the picture's area
-/// is where no text covers it; nothing without colours.
-void paint_background(const GraphicsScreen& screen, const CellBox& box, const PictureSettings& settings,
-                      std::string& out) {
-  const std::string background = sgr_colour(register_colour(screen.registers()[0]), 40, settings.colours);
-  if (background.empty()) return;
-  // Spaces rather than an erase, which some terminals do in their default
-  // background whatever the colour set.
+/// Blanks over `box` in the SGR colours `sgr` (empty: the terminal's
+/// defaults). Spaces rather than an erase, which some terminals do in
+/// their default background whatever the colour set.
+void paint_box(const CellBox& box, const std::string& sgr, std::string& out) {
   const std::string blanks(static_cast<std::size_t>(box.columns), ' ');
-  out += "\x1b[0;" + background + "m";
+  out += "\x1b[0" + (sgr.empty() ? "" : ";" + sgr) + "m";
   for (int row = 0; row < box.rows; ++row) {
     move_to(out, box.row + row, box.column);
     out += blanks;
   }
   out += "\x1b[0m";
 }
+
+/// `box` in the screen's background (register 0), as the picture's area
+/// is where no text covers it; nothing without colours.
+void paint_background(const GraphicsScreen& screen, const CellBox& box, const PictureSettings& settings,
+                      std::string& out) {
+  const std::string background = sgr_colour(register_colour(screen.registers()[0]), 40, settings.colours);
+  if (!background.empty()) paint_box(box, background, out);
+}
+
 }  // namespace
 
 CellBox fit_picture(int columns, int rows, int cell_width, int cell_height) {
@@ -208,6 +213,9 @@ std::string TerminalPicture::render(const GraphicsScreen& screen, int columns, i
   // Shrunk to fewer pixels than it has, the picture keeps only every few of
   // them: a small feature is first made as large as one pixel it shrinks to.
   widen_features(image, features, (image.width + width - 1) / width, (image.height + height - 1) / height);
+  // Kitty's image lies under the text; some terminals (Konsole) show it
+  // only under cells of the default background, not under black ones.
+  if (protocol == PictureProtocol::kKitty) paint_box(box, {}, out);
   move_to(out, box.row, box.column);
   switch (protocol) {
     case PictureProtocol::kSixel: modules_->sixel()(scale_nearest(image, width, height), out); break;

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -84,6 +85,7 @@ struct Emulator {
   const char* name;
   std::vector<std::string> command;  ///< the guide and its data folder follow
   bool dump_bytes;                   ///< kitty: --dump-bytes FILE before the guide
+  bool konsole_profile = false;      ///< Konsole: a profile of 80 x 43 cells in a small font
 };
 
 void PrintTo(const Emulator& emulator, std::ostream* out) { *out << emulator.name; }
@@ -107,10 +109,22 @@ TEST_P(EmulatorMap, ThePicturesOwnColoursAndTheRedDotWhereTheParkLies) {
   if (emulator.dump_bytes) command.insert(command.end(), {"--dump-bytes", bytes_file.string()});
   command.insert(command.end(), {guide.string(), bundled_data().string()});
   // The emulator sets TERM; nothing of the terminal the tests run in leaks.
-  EmulatorSession session(command, {{"LANG", "C.UTF-8"}, {"LC_ALL", ""}, {"TERM", ""}, {"TMUX", ""},
-                                    {"COLORTERM", ""}, {"TERM_PROGRAM", ""}, {"LIBGL_ALWAYS_SOFTWARE", "1"},
-                                    // Two threads of software OpenGL, so as not to crowd the tests beside it.
-                                    {"LP_NUM_THREADS", "2"}});
+  std::map<std::string, std::string> environment{{"LANG", "C.UTF-8"}, {"LC_ALL", ""}, {"TERM", ""}, {"TMUX", ""},
+                                                 {"COLORTERM", ""}, {"TERM_PROGRAM", ""},
+                                                 {"LIBGL_ALWAYS_SOFTWARE", "1"},
+                                                 // Two threads of software OpenGL, so as not to crowd the tests beside it.
+                                                 {"LP_NUM_THREADS", "2"}};
+  if (emulator.konsole_profile) {
+    // Its size and font come from a profile only, kept in a data folder of
+    // the test's own (and its settings beside it, not the user's).
+    std::filesystem::create_directories(folder.path() / "konsole");
+    std::ofstream(folder.path() / "konsole" / "kpg.profile")
+        << "[Appearance]\nFont=DejaVu Sans Mono,8,-1,5,50,0,0,0,0,0\n\n"
+        << "[General]\nName=kpg\nTerminalColumns=80\nTerminalRows=43\n";
+    environment.insert({{"XDG_DATA_HOME", folder.path().string()}, {"XDG_CONFIG_HOME", folder.path().string()},
+                        {"XDG_RUNTIME_DIR", folder.path().string()}, {"QT_QPA_PLATFORM", "xcb"}});
+  }
+  EmulatorSession session(command, environment);
   ASSERT_TRUE(session.started());
 
   // The title, the list (after the loading screens), the park's page and its map.
@@ -199,6 +213,12 @@ INSTANTIATE_TEST_SUITE_P(
                                false},
                       // Once drew the map with a stock palette of its own.
                       Emulator{"mlterm", {"mlterm", "-g", "80x43", "-w", "9", "-e"}, false},
+                      // Once showed the map black: it hides an image under
+                      // text beneath cells of any but the default background.
+                      Emulator{"konsole",
+                               {"konsole", "--nofork", "--separate", "--hide-menubar", "--hide-tabbar", "--profile",
+                                "kpg", "-e"},
+                               false, true},
                       Emulator{"kitty",
                                {"kitty", "--config", "NONE", "-o", "initial_window_width=80c", "-o",
                                 "initial_window_height=43c", "-o", "remember_window_size=no", "-o", "font_size=9"},

@@ -428,7 +428,8 @@ TEST(TerminalPicturePixels, OneImageAtTheBoxCorner) {
   // sixel and iTerm2 keep the bottom row free, which leaves the box as it is.
   const PixelCase cases[] = {
       {PictureProtocol::kSixel, R"(^\x1b\[7;1H\x1bP[0-9;]*q"1;1;800;600[#0-9])", "\x1b\\"},
-      {PictureProtocol::kKitty, R"(^\x1b_Ga=d,q=2\x1b\\\x1b\[7;1H\x1b_Ga=T,[^\x1b]*c=80,r=30)", "\x1b\\"},
+      {PictureProtocol::kKitty,
+       R"(^\x1b_Ga=d,q=2\x1b\\\x1b\[0m(\x1b\[[0-9]+;1H {80}){30}\x1b\[0m\x1b\[7;1H\x1b_Ga=T,[^\x1b]*c=80,r=30)", "\x1b\\"},
       {PictureProtocol::kIterm, R"(^\x1b\[7;1H\x1b\]1337;File=inline=1;size=[0-9]+;width=80;height=30;)", "\a"},
   };
   GraphicsScreen screen;
@@ -437,8 +438,8 @@ TEST(TerminalPicturePixels, OneImageAtTheBoxCorner) {
     SCOPED_TRACE(::testing::Message() << "protocol " << static_cast<int>(c.protocol));
     TerminalPicture picture(PictureSettings{c.protocol, PictureColours::kTrueColour, 10, 20});
     const std::string bytes = picture.render(screen, 80, 43);
-    const std::string head = bytes.substr(0, 100);
-    EXPECT_TRUE(std::regex_search(head, std::regex(c.head))) << head;
+    const std::string head = bytes.substr(0, 4000);
+    EXPECT_TRUE(std::regex_search(head, std::regex(c.head))) << head.substr(0, 100);
     EXPECT_TRUE(bytes.ends_with(c.tail)) << bytes.substr(bytes.size() - std::min<std::size_t>(bytes.size(), 20));
     EXPECT_EQ(bytes, picture.render(screen, 80, 43)) << "not deterministic";
   }
@@ -621,6 +622,22 @@ TEST(TerminalPictureKitty, TheWholePictureOnceCompressedInChunksScaledByTheTermi
     chunks.emplace_back((*it)[1], (*it)[2]);
   ASSERT_GE(chunks.size(), 2u);
   EXPECT_TRUE(bytes.starts_with(picture.clear_sequence()));
+  // Before the image, which lies under the text, its cells are made blanks
+  // of the default background: a terminal may hide the image under cells
+  // of any other, the guide's black included.
+  const std::size_t image_at = bytes.find("\x1b_Ga=T,");
+  ASSERT_NE(std::string::npos, image_at);
+  SymbolTerminal cells(80, 43);
+  cells.play(bytes.substr(picture.clear_sequence().size(), image_at - picture.clear_sequence().size()));
+  const CellBox box = fit_picture(80, 43, 10, 20);
+  int unpainted = 0;
+  for (int row = box.row; row < box.row + box.rows; ++row)
+    for (int column = box.column; column < box.column + box.columns; ++column) {
+      const Cell& cell = cells.cell(column, row);
+      unpainted += cell.writes == 0 || cell.glyph != U' ' || !(cell.background == Pen{});
+    }
+  EXPECT_EQ(0, unpainted);
+  EXPECT_EQ(0, cells.outside_writes());
   std::string payload;
   for (std::size_t i = 0; i < chunks.size(); ++i) {
     const auto& [keys, data] = chunks[i];
