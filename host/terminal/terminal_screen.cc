@@ -28,11 +28,14 @@ constexpr std::string_view kKittyKeysOff = "\x1b[<u";
 /// default foreground, black on a light theme, unseen on the guide's black
 /// cells. Then the terminal's own colour back.
 constexpr std::string_view kCursorColourOn = "\x1b]12;rgb:aa/aa/aa\a";
-constexpr std::string_view kCursorColourOff = "\x1b]112\a";
+// Ended by ST: mlterm takes a BEL there for part of the string, and the
+// sequence after it (the cursor's shape) is lost.
+constexpr std::string_view kCursorColourOff = "\x1b]112\x1b\\";
 
 // What a std::terminate handler writes before it ends full-screen mode.
 int emergency_fd = -1;
 std::string emergency_modes_off;
+std::string emergency_cursor_off;
 
 }  // namespace
 
@@ -76,15 +79,17 @@ TerminalScreen::TerminalScreen(const Tty& tty, const TerminalDescription& termin
 
 void TerminalScreen::set_emergency() {
   // The modes first: kitty's keyboard flags belong to the full screen.
+  // The cursor's colour and shape last: ending full-screen mode may set
+  // the cursor's blinking (xterm's cnorm does), which a shape also sets.
   emergency_modes_off = modes_on_ ? modes_off() : std::string();
+  emergency_cursor_off = modes_on_ ? cursor_off() : std::string();
   emergency_fd = modes_on_ ? tty_.output() : -1;
-  set_emergency_output(emergency_modes_off + terminal_.sequences.full_screen_off);
+  set_emergency_output(emergency_modes_off + terminal_.sequences.full_screen_off + emergency_cursor_off);
 }
 
 TerminalScreen::~TerminalScreen() {
   if (screen_) {
-    leave_modes();
-    endwin();
+    end_full_screen();
     delscreen(screen_);
   }
   set_emergency_output({});
@@ -98,12 +103,22 @@ void TerminalScreen::emergency_leave() {
     // Nothing that allocates: written as it is.
     [[maybe_unused]] ssize_t written = ::write(emergency_fd, emergency_modes_off.data(), emergency_modes_off.size());
   }
+  const int fd = emergency_fd;
   endwin();
+  if (fd >= 0) {
+    [[maybe_unused]] ssize_t written = ::write(fd, emergency_cursor_off.data(), emergency_cursor_off.size());
+  }
+}
+
+void TerminalScreen::end_full_screen() {
+  const std::string cursor = modes_on_ ? cursor_off() : std::string();
+  leave_modes();
+  endwin();
+  tty_.write(cursor);
 }
 
 void TerminalScreen::leave() {
-  leave_modes();
-  endwin();
+  end_full_screen();
   cursor_mode_ = -1;
 }
 
@@ -318,6 +333,11 @@ std::string TerminalScreen::modes_off() const {
   std::string modes;
   if (terminal_.kitty_keyboard) modes += kKittyKeysOff;
   modes += terminal_.sequences.keypad_off;
+  return modes;
+}
+
+std::string TerminalScreen::cursor_off() const {
+  std::string modes;
   if (terminal_.control_strings) modes += kCursorColourOff;
   if (shape_sent_) modes += terminal_.sequences.cursor_default;
   return modes;

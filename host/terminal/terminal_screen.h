@@ -102,9 +102,15 @@ class TerminalScreen {
   /// ncurses' update, then the modes the terminal is in while the screen
   /// shows (application keypad, kitty keys) and the cursor's shape.
   void update();
-  /// What puts those modes back, and the terminal's own cursor shape.
+  /// What puts those modes back (on the full screen, where kitty keeps its
+  /// keyboard flags).
   std::string modes_off() const;
+  /// What puts the terminal's own cursor colour and shape back, after the
+  /// end of full-screen mode.
+  std::string cursor_off() const;
   void leave_modes();
+  /// The modes off, ncurses' end, then the cursor as it was.
+  void end_full_screen();
   /// Tells the emergency endings (a quit signal while busy, std::terminate)
   /// what puts the terminal back now.
   void set_emergency();

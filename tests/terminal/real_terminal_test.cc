@@ -187,6 +187,29 @@ TEST_F(RealTerminal, ListDetailPageAndBack) {
   expect_terminal_as_found(ending);
 }
 
+// tmux takes the kitty graphics query (an APC string) for the pane's
+// title, and shows no pictures anyway: nothing of any query is left, on the
+// screen or in the title, whatever TERM says beneath it.
+TEST_F(RealTerminal, NothingOfAQueryIsLeftInThePaneOrItsTitle) {
+  for (const char* term : {"tmux-256color", "xterm-kitty", "xterm-256color"}) {
+    SCOPED_TRACE(term);
+    start(80, 43, std::string("LC_ALL=C.UTF-8 TERM=") + term);
+    ASSERT_TRUE(wait_for_title()) << ::testing::PrintToString(session().screen());
+    session().send("Escape");  // the title's key; the load begins
+    ASSERT_TRUE(wait_for_pointer_at(1)) << ::testing::PrintToString(session().screen());
+    session().send("Escape");
+    const Ending ending = wait_for_end();
+    EXPECT_EQ(0, ending.status);
+    const std::string title = session().format("#{pane_title}");
+    std::string screen;
+    for (const std::string& row : session().screen()) screen += row + "\n";
+    for (const char* query : {"Gi=", "a=q", "AAAA", "$q", "rgb:", "[?u", ">0q"}) {
+      EXPECT_EQ(std::string::npos, title.find(query)) << query << " in the title " << title;
+      EXPECT_EQ(std::string::npos, screen.find(query)) << query << " on the screen:\n" << screen;
+    }
+  }
+}
+
 TEST_F(RealTerminal, ASmallerTerminalShowsANoticeAndTheListComesBack) {
   if (!have_park_file()) GTEST_SKIP() << "no park file in data/";
   ASSERT_TRUE(open_list()) << ::testing::PrintToString(session().screen());
