@@ -101,7 +101,7 @@ void paint_box(const CellBox& box, const std::string& sgr, std::string& out) {
 /// is where no text covers it; nothing without colours.
 void paint_background(const GraphicsScreen& screen, const CellBox& box, const PictureSettings& settings,
                       std::string& out) {
-  const std::string background = sgr_colour(register_colour(screen.registers()[0]), 40, settings.colours);
+  const std::string background = picture_sgr(register_colour(screen.registers()[0]), 40, settings.colours);
   if (!background.empty()) paint_box(box, background, out);
 }
 
