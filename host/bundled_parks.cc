@@ -16,6 +16,17 @@ bool holds_parks(const fs::path& folder) {
   return fs::is_regular_file(folder / kParkFile, error);
 }
 
+// A word as a shell takes it: in single quotes when it holds anything but
+// the characters of plain file names.
+std::string shell_word(const std::string& word) {
+  const bool plain = !word.empty() && word.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                                             "0123456789_./+-,=:") == std::string::npos;
+  if (plain) return word;
+  std::string quoted = "'";
+  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
 }  // namespace
 
 fs::path bundled_parks_folder() {
@@ -32,11 +43,22 @@ fs::path bundled_parks_folder() {
   return KPG_INSTALLED_DATA_DIR;
 }
 
-std::string missing_parks_hint(bool folder_given, const std::string& report_line) {
+std::string missing_parks_hint(bool folder_given, const std::string& report_line, std::string_view invoked_as) {
   if (folder_given || !report_line.starts_with(error_text(kFileNotFound)) || holds_parks(".")) return {};
-  const std::string folder = bundled_parks_folder().string();
-  return "parkguide: no park file in this folder; the bundled parks are in " + folder +
-         " (try: parkguide " + folder + ")";
+  const fs::path folder = bundled_parks_folder();
+  // A command that works where the user stands: the program as they named
+  // it (a name without a slash was found on PATH), and the folder below
+  // the current one as a relative path.
+  const std::string command = invoked_as.find('/') == std::string_view::npos ? "parkguide" : std::string(invoked_as);
+  fs::path shown = folder;
+  std::error_code error;
+  const fs::path here = fs::current_path(error);
+  if (!error) {
+    const fs::path below = folder.lexically_relative(here);
+    if (!below.empty() && *below.begin() != "..") shown = below;
+  }
+  return "parkguide: no park file in this folder; the bundled parks are in " + folder.string() +
+         " (try: " + shell_word(command) + " " + shell_word(shown.string()) + ")";
 }
 
 }  // namespace kpg

@@ -75,9 +75,12 @@ TEST_F(MissingParks, WithoutAFolderTheReportLineIsFollowedByTheBundledFolder) {
   const std::vector<std::string> lines = error_lines_in_empty_folder(folder_, "");
   ASSERT_EQ(2u, lines.size()) << ::testing::PrintToString(lines);
   EXPECT_TRUE(lines[0].starts_with("File not found in line 56 of module KSTVPK20 at address ")) << lines[0];
-  // Built in a folder of the source tree, the guide names that tree's data/.
+  // Built in a folder of the source tree, the guide names that tree's data/,
+  // and the command to try starts the program by the path it was started by.
   const std::string data = fs::canonical(fs::path(KPG_SOURCE_DIR) / "data").string();
-  EXPECT_EQ("parkguide: no park file in this folder; the bundled parks are in " + data + " (try: parkguide " + data + ")",
+  const std::string program = (binary_dir() / "parkguide").string();
+  EXPECT_EQ("parkguide: no park file in this folder; the bundled parks are in " + data + " (try: " + program + " " +
+                data + ")",
             lines[1]);
 }
 
