@@ -142,6 +142,10 @@ std::vector<KeyPress> text_presses(std::string_view utf8, std::uint16_t with_mod
   return presses;
 }
 
+bool is_keypad_key(const SDL_Keysym& keysym) {
+  return keysym.scancode >= SDL_SCANCODE_KP_DIVIDE && keysym.scancode <= SDL_SCANCODE_KP_PERIOD;
+}
+
 bool is_full_screen_toggle(const SDL_Keysym& keysym) {
   return (keysym.scancode == SDL_SCANCODE_RETURN || keysym.scancode == SDL_SCANCODE_KP_ENTER) &&
          (modifiers_of(keysym.mod) & kAltHeld) != 0;

@@ -44,6 +44,10 @@ bool types_text(const SDL_Keysym& keysym);
 /// nothing is taken, the key-down gave the press.
 std::vector<KeyPress> text_presses(std::string_view utf8, std::uint16_t with_modifiers);
 
+/// Whether the key is one of the keypad's (its digits, point, operators
+/// and Enter), which SDL reports as a key and, where it types, as text too.
+bool is_keypad_key(const SDL_Keysym& keysym);
+
 /// Whether a key-down is Alt+Enter, which the window keeps for itself.
 bool is_full_screen_toggle(const SDL_Keysym& keysym);
 

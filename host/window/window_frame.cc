@@ -11,6 +11,10 @@ int ceil_div(long long numerator, long long denominator) {
   return static_cast<int>((numerator + denominator - 1) / denominator);
 }
 
+/// The 43-row text screen's dots and lines.
+constexpr int kSmallestTextWidth = 640;
+constexpr int kSmallestTextHeight = 350;
+
 }  // namespace
 
 PixelRect shown_area(int image_width, int image_height, int window_width, int window_height) {
@@ -23,6 +27,10 @@ PixelRect shown_area(int image_width, int image_height, int window_width, int wi
     const long long rows = (6LL * image_width * multiple + 4LL * image_height) / (8LL * image_height);
     width = multiple * image_width;
     height = std::clamp<long long>(rows, 1, window_height / image_height) * image_height;
+  } else if (window_width >= kSmallestTextWidth && window_height >= kSmallestTextHeight) {
+    // Text scaled by a fraction has glyph rows of one pixel and of two.
+    width = image_width;
+    height = image_height;
   } else {
     width = std::min<long long>(window_width, window_height * 4LL / 3);
     height = width * 3 / 4;
@@ -86,10 +94,12 @@ PixelRect WindowFrame::show(const ScreenImage& image, PixelRect changed) {
   if (changed.empty() || area_.empty()) return {};
   // Area pixel x shows dot x * W / w; the first that shows dot d or later
   // is therefore ceil(d * w / W).
-  const int x0 = ceil_div(1LL * changed.x * area_.width, image_width_);
-  const int x1 = ceil_div(1LL * (changed.x + changed.width) * area_.width, image_width_);
-  const int y0 = ceil_div(1LL * changed.y * area_.height, image_height_);
-  const int y1 = ceil_div(1LL * (changed.y + changed.height) * area_.height, image_height_);
+  // An area wider or taller than the window is clipped to it.
+  const int x0 = std::max(ceil_div(1LL * changed.x * area_.width, image_width_), -area_.x);
+  const int x1 = std::min(ceil_div(1LL * (changed.x + changed.width) * area_.width, image_width_), width_ - area_.x);
+  const int y0 = std::max(ceil_div(1LL * changed.y * area_.height, image_height_), -area_.y);
+  const int y1 = std::min(ceil_div(1LL * (changed.y + changed.height) * area_.height, image_height_), height_ - area_.y);
+  if (x0 >= x1 || y0 >= y1) return {};
   int previous_line = -1;
   for (int y = y0; y < y1; ++y) {
     const int line = static_cast<int>(1LL * y * image_height_ / area_.height);

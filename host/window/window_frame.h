@@ -20,7 +20,11 @@ namespace kpg {
 
 /// Where a picture of `image_width` x `image_height` dots appears in a
 /// window of the given size: whole window pixels a dot across and a line
-/// down, nearest to 4:3, centred.
+/// down, nearest to 4:3, centred. A picture larger than a window that
+/// holds the smallest text screen (640 x 350) is shown at one pixel a dot
+/// and a line, centred and clipped (the area then reaches beyond the
+/// window); only in a window smaller still is it scaled by a fraction, to
+/// the largest 4:3 that fits.
 PixelRect shown_area(int image_width, int image_height, int window_width, int window_height);
 
 class WindowFrame {

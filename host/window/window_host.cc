@@ -200,6 +200,7 @@ std::optional<HostEvent> WindowHost::handle(const SDL_Event& event) {
       if (destroyed_watch_->destroyed()) return HostEvent{HostEvent::kQuit, {}, 0};
       return std::nullopt;
     case SDL_KEYDOWN: {
+      keypad_text_due_ = is_keypad_key(event.key.keysym);
       if (is_full_screen_toggle(event.key.keysym)) {
         if (!event.key.repeat) full_screen_->toggle();
         return std::nullopt;
@@ -209,6 +210,10 @@ std::optional<HostEvent> WindowHost::handle(const SDL_Event& event) {
       return HostEvent{HostEvent::kKey, *press, 0};
     }
     case SDL_TEXTINPUT: {
+      if (keypad_text_due_) {
+        keypad_text_due_ = false;
+        return std::nullopt;
+      }
       for (const KeyPress& press : text_presses(event.text.text, static_cast<std::uint16_t>(SDL_GetModState())))
         typed_.push_back(press);
       if (typed_.empty()) return std::nullopt;

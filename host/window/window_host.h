@@ -118,6 +118,10 @@ class WindowHost : public Host {
   /// Presses from one text event beyond the first, handed out before the
   /// next event is looked at.
   std::deque<KeyPress> typed_;
+  /// A keypad key went down and its text, if it types one (a digit with
+  /// Num Lock on, an operator), is yet to come: that text is the key's,
+  /// already given as the keypad key, and is not typed again.
+  bool keypad_text_due_ = false;
   std::atomic<std::uint64_t> updates_ = 0;  ///< read by benchmarks from other threads
 };
 

@@ -29,6 +29,13 @@ TEST(ShownAreaTest, WholePixelsADotAndALineNearestFourThirdsCentred) {
       {720, 400, 7200, 5600, {0, 0, 7200, 5600}},     // 10 across, 13.5 rounds up to 14
       {720, 400, 1439, 1080, {359, 340, 720, 400}},   // one pixel short of two multiples
       {720, 400, 3000, 600, {1140, 100, 720, 400}},   // a wide window: the height decides the multiple
+      // 640 x 480: the 25-row screen at one multiple, its 80 outer dots
+      // and no line cut; the others whole.
+      {720, 400, 640, 480, {-40, 40, 720, 400}},
+      {640, 350, 640, 480, {0, 65, 640, 350}},
+      {320, 200, 640, 480, {0, 40, 640, 400}},
+      {720, 400, 640, 350, {-40, -25, 720, 400}},     // the smallest window that clips rather than scales
+      {720, 400, 639, 480, {0, 0, 639, 479}},         // smaller still: the largest 4:3 that fits
       {720, 400, 500, 400, {0, 12, 500, 375}},        // too small for one multiple: the largest 4:3 that fits
       {100, 200, 100, 150, {0, 37, 100, 75}},         // fewer rows than lines: likewise
       {640, 350, 0, 480, {}},
@@ -52,7 +59,7 @@ TEST(WindowFrameTest, EveryLineTakesTheSameRowsAndEveryDotTheSameColumns) {
   struct Case {
     int window_width, window_height;
   };
-  const Case windows[] = {{720, 540}, {1280, 1024}, {1920, 1080}, {1439, 1080}, {1000, 700}};
+  const Case windows[] = {{720, 540}, {1280, 1024}, {1920, 1080}, {1439, 1080}, {1000, 700}, {640, 480}, {640, 350}};
   const ScreenImage pictures[] = {numbered_image(720, 400), numbered_image(640, 350), numbered_image(320, 200)};
   for (const Case& c : windows) {
     for (const ScreenImage& image : pictures) {

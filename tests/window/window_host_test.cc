@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <SDL.h>
 
 #include "app/guide.h"
@@ -35,6 +37,13 @@ class WindowHostTest : public ::testing::Test {
     event.key.keysym.scancode = scancode;
     event.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
     event.key.keysym.mod = mod;
+    ASSERT_EQ(1, SDL_PushEvent(&event));
+  }
+  void push_text(const char* text) {
+    SDL_Event event{};
+    event.type = SDL_TEXTINPUT;
+    event.text.windowID = SDL_GetWindowID(host->window());
+    std::snprintf(event.text.text, sizeof event.text.text, "%s", text);
     ASSERT_EQ(1, SDL_PushEvent(&event));
   }
   /// Names of the key presses waiting, up to the first timeout.
@@ -199,6 +208,40 @@ TEST_F(WindowHostTest, KeyEventsComeBackAsPresses) {
     push_key(c.scancode, c.mod, c.repeat);
     EXPECT_EQ(c.presses, keys_waiting()) << SDL_GetScancodeName(c.scancode) << (c.repeat ? " repeated" : "");
   }
+}
+
+// SDL reports a keypad key that types (a digit with Num Lock on, an
+// operator always) twice: as the key, then as its text. It is one press.
+TEST_F(WindowHostTest, EachKeypadKeyIsOnePressWithNumLockOnAndOff) {
+  open(720, 540);
+  struct Case {
+    SDL_Scancode scancode;
+    std::uint16_t mod;
+    const char* text;  // the text event SDL sends after the key; none: null
+    std::string_view presses;
+  };
+  const Case cases[] = {
+      {SDL_SCANCODE_KP_1, KMOD_NUM, "1", "<kp1>"},
+      {SDL_SCANCODE_KP_5, KMOD_NUM, "5", "<kp5>"},
+      {SDL_SCANCODE_KP_0, KMOD_NUM, "0", "<kp0>"},
+      {SDL_SCANCODE_KP_PERIOD, KMOD_NUM, ".", "<kp.>"},
+      {SDL_SCANCODE_KP_PLUS, KMOD_NUM, "+", "<kp+>"},
+      {SDL_SCANCODE_KP_MINUS, KMOD_NONE, "-", "<kp->"},
+      {SDL_SCANCODE_KP_MULTIPLY, KMOD_NONE, "*", "<kp*>"},
+      {SDL_SCANCODE_KP_DIVIDE, KMOD_NONE, "/", "<kp/>"},
+      {SDL_SCANCODE_KP_1, KMOD_NONE, nullptr, "<kp1>"},  // Num Lock off: no text
+      {SDL_SCANCODE_1, KMOD_NONE, "1", "1"},             // the main row: text alone
+  };
+  for (const Case& c : cases) {
+    push_key(c.scancode, c.mod);
+    if (c.text) push_text(c.text);
+    EXPECT_EQ(c.presses, keys_waiting()) << SDL_GetScancodeName(c.scancode) << (c.text ? " with text" : "");
+  }
+  // A keypad key that typed nothing leaves the next key's text alone.
+  push_key(SDL_SCANCODE_KP_1);
+  push_key(SDL_SCANCODE_2);
+  push_text("2");
+  EXPECT_EQ("<kp1>2", keys_waiting());
 }
 
 TEST_F(WindowHostTest, AltEnterTogglesFullScreenAndIsNotPassedOn) {
