@@ -101,7 +101,9 @@ TEST_P(EmulatorCursor, VisibleInLightGreyItsShapePutBackAndNoQueryLeft) {
   }
   command.insert(command.end(), {"sh", (dir / "wrapper.sh").string()});
   EmulatorSession session(command, {{"LANG", "C.UTF-8"}, {"LC_ALL", ""}, {"TERM", ""}, {"TMUX", ""}, {"COLORTERM", ""},
-                                    {"SDL_AUDIODRIVER", "dummy"}, {"KPG_DEBUG_LOG", (dir / "debug.log").string()}});
+                                    {"SDL_AUDIODRIVER", "dummy"},
+                                    // The sound library's D-Bus keeps what it allocates to the end.
+                                    {"ASAN_OPTIONS", "detect_leaks=0"}, {"KPG_DEBUG_LOG", (dir / "debug.log").string()}});
   ASSERT_TRUE(session.started());
   auto log = [&] { return file_text(dir / "debug.log") + session.log(); };
 

@@ -164,7 +164,9 @@ TEST(XtermKeys, TheSKeyAloneOpensTheSearchWithTheUsersCapsLock) {
   EmulatorSession session({"xterm", "-tn", "xterm-256color", "-geometry", "80x43", "-fa", "DejaVu Sans Mono", "-fs", "9", "-e", guide.string(),
                            (std::filesystem::path(KPG_SOURCE_DIR) / "data").string()},
                           {{"LANG", "C.UTF-8"}, {"LC_ALL", ""}, {"TERM", ""}, {"TMUX", ""}, {"COLORTERM", ""},
-                           {"SDL_AUDIODRIVER", "dummy"}, {"KPG_DEBUG_LOG", log.string()}});
+                           {"SDL_AUDIODRIVER", "dummy"},
+                                    // The sound library's D-Bus keeps what it allocates to the end.
+                                    {"ASAN_OPTIONS", "detect_leaks=0"}, {"KPG_DEBUG_LOG", log.string()}});
   ASSERT_TRUE(session.started());
   // The pointer, the one light blue thing on the list: pixels of its
   // glyph, smoothed into the black around it, much bluer than grey.
