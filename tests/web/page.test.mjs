@@ -111,12 +111,13 @@ const pointedText = (page) => page.evaluate(() => document.getElementById('point
 
 // Records every tone the page schedules: the buffer's samples, where it
 // starts on the audio clock (and how far into the buffer), and the two
-// clocks when it was scheduled; and the time of every key.
+// clocks when it was scheduled; and when the page got every key (the
+// browser's own queueing before that is not the page's to shorten).
 function recordTones() {
   window.recordedTones = [];
   window.keyTimes = [];
   window.audioContexts = [];
-  window.addEventListener('keydown', (event) => window.keyTimes.push(event.timeStamp), true);
+  window.addEventListener('keydown', () => window.keyTimes.push(performance.now()), true);
   const Real = window.AudioContext;
   window.AudioContext = class extends Real {
     constructor(...options) {
