@@ -105,11 +105,16 @@ var guidePage = (function () {
     context2d.putImageData(image, 0, 0, x, y, w, h);
   };
 
-  page.setText = function (text, pointedText) {
+  page.setText = function (text) {
     screenText.textContent = text;
-    if (pointed.textContent !== pointedText) pointed.textContent = pointedText;
     page.shown.push({at: performance.now(), text: text});
     if (page.shown.length > 100) page.shown.shift();
+  };
+
+  // Said once by a screen reader: the host hands over each screen's words
+  // once, and never the same words twice in a row.
+  page.announce = function (words) {
+    pointed.textContent = words;
   };
 
   // --- Keys ----------------------------------------------------------------

@@ -13,8 +13,8 @@
 // memory; strings are UTF-8.
 EM_JS(void, page_paint, (int width, int height, const std::uint8_t* rgba, int x, int y, int w, int h),
       { guidePage.paint(width, height, rgba, x, y, w, h); });
-EM_JS(void, page_set_text, (const char* text, const char* pointed),
-      { guidePage.setText(UTF8ToString(text), UTF8ToString(pointed)); });
+EM_JS(void, page_set_text, (const char* text), { guidePage.setText(UTF8ToString(text)); });
+EM_JS(void, page_announce, (const char* words), { guidePage.announce(UTF8ToString(words)); });
 EM_JS(void, page_set_screen_state, (int number, int any_key),
       { guidePage.setScreenState(number !== 0, any_key !== 0); });
 EM_JS(int, page_take_key, (char* code, int code_size, char* key, int key_size),
@@ -38,6 +38,8 @@ Cp437Font bundled_font(int height) {
   if (!font) throw std::runtime_error("the page has no glyphs");
   return std::move(*font);
 }
+
+constexpr Micros kAnnouncedWait{1'000'000};
 
 double seconds(Micros time) { return static_cast<double>(time.count()) / 1e6; }
 
@@ -66,7 +68,15 @@ void WebHost::bell() { start_tone(400, tone_units_to_micros(tone_units(2)), now(
 // --- Showing ---------------------------------------------------------------
 
 void WebHost::present(const DisplayView& view) {
-  if (screen_.take(view)) show();
+  if (!screen_.take(view)) return;
+  if (view.mode == 13 && view.graphics) printed_ = view.graphics->printed_text();
+  show();
+}
+
+ShownScreen WebHost::readable() const {
+  ShownScreen screen = screen_.shown();
+  if (screen.mode == 13) put_printed_text(screen, printed_);
+  return screen;
 }
 
 void WebHost::teletype(std::string_view text) {
@@ -76,10 +86,10 @@ void WebHost::teletype(std::string_view text) {
 
 void WebHost::show() {
   draw();
-  const std::string text = screen_text(screen_.shown());
-  const std::string pointed = pointed_text(screen_.shown());
-  page_set_text(text.c_str(), pointed.c_str());
-  const ScreenAsks asks = screen_asks(screen_.shown());
+  const ShownScreen shown = readable();
+  const std::string text = screen_text(shown);
+  page_set_text(text.c_str());
+  const ScreenAsks asks = screen_asks(shown);
   page_set_screen_state(asks.number ? 1 : 0, asks.any_key ? 1 : 0);
 }
 
@@ -106,6 +116,12 @@ void WebHost::draw() {
 // --- Waiting ---------------------------------------------------------------
 
 HostEvent WebHost::wait_event(std::optional<Micros> deadline) {
+  // A screen is announced when the guide waits on it for a key or a while,
+  // not for the moments of a tone or of the search's run through the parks.
+  if (!deadline || *deadline - now() >= kAnnouncedWait) {
+    const std::string words = announcer_.at_wait(readable());
+    if (!words.empty()) page_announce(words.c_str());
+  }
   for (;;) {
     char code[32];
     char key[32];

@@ -18,6 +18,7 @@
 
 #include "console/host.h"
 #include "graphics/cp437_font.h"
+#include "host/web/screen_text.h"
 #include "host/web/web_keys.h"
 #include "host/window/blink.h"
 #include "host/window/blinking_screen.h"
@@ -47,6 +48,9 @@ class WebHost : public Host {
  private:
   /// Draws what the screen shows and gives the page its text.
   void show();
+  /// The screen as text can be read: on the graphics screen, its printed
+  /// text in the cells.
+  ShownScreen readable() const;
   /// Renders at the present blink phase and sends what changed to the canvas.
   void draw();
 
@@ -58,7 +62,8 @@ class WebHost : public Host {
   std::vector<std::uint8_t> rgba_;  ///< the picture as the canvas takes it
   BrowserKeyboard keyboard_;
   std::vector<KeyPress> pending_;   ///< presses of one event not yet handed out
-  std::string announced_;
+  Announcer announcer_;
+  GraphicsScreen::PrintedText printed_{};  ///< the graphics screen's text when last presented
 };
 
 }  // namespace kpg

@@ -114,6 +114,12 @@ const pointedText = (page) => page.evaluate(() => document.getElementById('point
 // clocks when it was scheduled; and when the page got every key (the
 // browser's own queueing before that is not the page's to shorten).
 function recordTones() {
+  window.announced = [];
+  document.addEventListener('DOMContentLoaded', () => {
+    const live = document.getElementById('pointed');
+    new MutationObserver(() => live.textContent && window.announced.push(live.textContent))
+      .observe(live, {childList: true, characterData: true, subtree: true});
+  });
   window.recordedTones = [];
   window.keyTimes = [];
   window.audioContexts = [];
@@ -554,6 +560,91 @@ describe('the guide in a web page', () => {
       await waitForText(page, '\u25BAAldrevane Gulch');
     } finally {
       await context.close();
+      await own.close();
+      rmSync(folder, {recursive: true, force: true});
+    }
+  });
+
+  // Every text of the page's accessibility tree, as chromium gives it to
+  // screen readers.
+  async function accessibleTexts(page) {
+    const session = await page.context().newCDPSession(page);
+    const {nodes} = await session.send('Accessibility.getFullAXTree');
+    await session.detach();
+    return nodes.map((node) => node.name?.value || '').filter((name) => name !== '');
+  }
+
+  test('a screen reader hears each screen once, in words for what it shows, and reads the screen as shown', async () => {
+    const {page} = await openGuide();
+    const list = parks();
+    await waitForText(page, 'Press H for help');
+    const said = () => page.evaluate(() => window.announced);
+    const saidLast = (wanted) => page.waitForFunction((w) => window.announced.at(-1)?.startsWith(w), wanted);
+    await saidLast('Kestovarrien Provincial Parks Guide');
+    await page.keyboard.press('h');
+    await saidLast('This program will tell you');
+    await page.keyboard.press('x');
+    await saidLast(list[0].name);
+    await page.keyboard.press('ArrowDown');
+    await saidLast(list[1].name);
+    await page.keyboard.press('Enter');
+    await saidLast(list[1].name + '. ');
+    await page.keyboard.press('m');
+    await saidLast('Map of the province: ');
+    const map = (await said()).at(-1);
+    const [x, y] = [list[1].x + 2, list[1].y + 2];
+    const where = (y < 66 ? 'north' : y >= 133 ? 'south' : '') + (y < 66 || y >= 133 ? (x < 106 || x >= 213 ? '-' : '') : '') +
+                  (x < 106 ? 'west' : x >= 213 ? 'east' : '');
+    assert.equal(map, `Map of the province: ${list[1].name} marked in the ${where || 'centre'}.`);
+    const texts = await accessibleTexts(page);
+    assert.ok(texts.includes(map), 'the map is in the accessibility tree');
+    assert.ok(texts.some((text) => text.startsWith(`A picture: the map of the province, a red dot in the ${where || 'centre'}.`)),
+              'the screen text says where the dot is');
+    await page.keyboard.press('x');
+    await saidLast(list[0].name);
+    await page.keyboard.press('KeyS');
+    await saidLast('1: Campsites');
+    await page.keyboard.type('1536');
+    await page.keyboard.press('Enter');
+    const wanted = list.filter((park) => (park.services & 1536) === 1536).map((park) => park.name);
+    await saidLast(`${wanted.length} parks found: `);
+    await page.keyboard.press('x');
+    await saidLast(list[0].name);
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('#ended', {state: 'visible'});
+    const all = await said();
+    assert.equal(all.filter((words) => words.startsWith('Map of the province')).length, 1, 'the map once');
+    assert.equal(all.at(-2), `${wanted.length} parks found: ${wanted.join(', ')}. Press any key.`);
+    // The parks the search ran through are not read, nor the end twice.
+    assert.deepEqual(all.map((words) => words.split(/[.:]/)[0]),
+                     ['Kestovarrien Provincial Parks Guide Version 2 By', 'This program will tell you what services are available in each of Kestovarrien\'s 84 provincial parks',
+                      list[0].name, list[1].name, list[1].name, 'Map of the province', list[0].name, '1', `${wanted.length} parks found`, list[0].name]);
+    const park = all[4];
+    assert.match(park, / Press M for a map, or any other key for the list of parks\.$/);
+    await page.close();
+  });
+
+  test('a fatal report drawn on the map screen is read aloud and is in the screen text', async () => {
+    const folder = mkdtempSync(join(tmpdir(), 'guide-no-picture-'));
+    for (const name of readdirSync(site).filter((name) => name !== 'KSTVMAP.PIC')) symlinkSync(join(site, name), join(folder, name));
+    const own = await serve(folder);
+    try {
+      const {page} = await openGuide(own.url);
+      await waitForText(page, 'Press H for help');
+      await page.keyboard.press('x');
+      await waitForText(page, '\u25BAAldrevane Gorge');
+      await page.keyboard.press('Enter');
+      await waitForText(page, 'Press <M> for a map');
+      await page.keyboard.press('m');
+      const text = await waitForText(page, 'Hit any key to return to system');
+      assert.ok(text.startsWith('A picture: the map of the province.\n'), text);
+      await page.waitForFunction(() => window.announced.at(-1)?.startsWith('File not found'));
+      const words = await page.evaluate(() => window.announced.at(-1));
+      assert.match(words, /^File not found in line \d+ of module KSTVPK20 at address [0-9A-F]{4}:[0-9A-F]{4}\. Press any key\.$/);
+      assert.ok(text.replace(/\n/g, '').includes(words.replace('. Press any key.', '')), 'the report is in the screen text');
+      assert.ok((await accessibleTexts(page)).includes(words));
+      await page.close();
+    } finally {
       await own.close();
       rmSync(folder, {recursive: true, force: true});
     }
