@@ -4,7 +4,9 @@
 //   node bench/web_bench.mjs [SITE]
 //
 // - the bundle as a server sends it: each file of the page's folder
-//   gzip-compressed (level 6, the usual servers' choice) and the total;
+//   gzip-compressed (level 6, the usual servers' choice), the total of what
+//   a visit loads (the page, its script, program, worker, manifest and the
+//   data files) and the home-screen icons apart;
 // - navigation to the title painted: from the navigation's start to the
 //   title's pixels put on the canvas, and to the page's first contentful
 //   paint, for 6 loads each with an empty cache (the first apart, as the
@@ -27,18 +29,25 @@ const site = resolve(process.argv[2] || join(here, '../build-web/site'));
 
 function bundleSizes() {
   console.log('bundle (bytes: raw, gzip -6)');
-  let raw = 0, compressed = 0;
+  let raw = 0, compressed = 0, iconsRaw = 0, iconsCompressed = 0;
   for (const name of readdirSync(site).sort()) {
     const file = join(site, name);
     if (!statSync(file).isFile()) continue;
     const bytes = readFileSync(file);
     const gzipped = gzipSync(bytes, {level: 6}).length;
-    raw += bytes.length;
-    compressed += gzipped;
-    console.log(`  ${name.padEnd(16)} ${String(bytes.length).padStart(8)} ${String(gzipped).padStart(8)}`);
+    if (name.endsWith('.png')) {
+      iconsRaw += bytes.length;
+      iconsCompressed += gzipped;
+    } else {
+      raw += bytes.length;
+      compressed += gzipped;
+    }
+    console.log(`  ${name.padEnd(22)} ${String(bytes.length).padStart(8)} ${String(gzipped).padStart(8)}`);
   }
-  console.log(`  ${'total'.padEnd(16)} ${String(raw).padStart(8)} ${String(compressed).padStart(8)}` +
-              `  (${(compressed / 1024).toFixed(1)} KiB sent; goal under 400 KB)`);
+  console.log(`  ${'total a visit loads'.padEnd(22)} ${String(raw).padStart(8)} ${String(compressed).padStart(8)}` +
+              `  (${(compressed / 1024).toFixed(1)} KiB sent; goal under 150 KB)`);
+  console.log(`  ${'home-screen icons'.padEnd(22)} ${String(iconsRaw).padStart(8)} ${String(iconsCompressed).padStart(8)}` +
+              '  (fetched only when the page is added to a home screen)');
 }
 
 // The CPU time (user + system, seconds) of chromium's processes: every
@@ -135,11 +144,79 @@ async function waitingCpu(browser, url) {
   await page.close();
 }
 
+// The title's drawing, on the page's clock from the navigation's start.
+const titleDrawn = (page) => page.evaluate(() => guidePage.shown.find((entry) => entry.text.includes('Press H for help')).at);
+
+async function coldAndOffline(browser) {
+  const cold = [], offline = [];
+  for (let i = 0; i < 6; ++i) {
+    const own = await serve(site);
+    const context = await browser.newContext();
+    const page = await context.newPage();
+    await page.goto(own.url);
+    await waitForText(page, 'Press H for help');
+    cold.push(await titleDrawn(page));
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
+    await own.close();
+    await page.reload();
+    await waitForText(page, 'Press H for help');
+    offline.push(await titleDrawn(page));
+    await context.close();
+  }
+  const list = (values) => values.map((v) => v.toFixed(0)).join(', ');
+  console.log(`title on a cold load:                 median ${median(cold).toFixed(0)} ms (${list(cold)})`);
+  console.log(`title on a reload with no server:     median ${median(offline).toFixed(0)} ms (${list(offline)})`);
+}
+
+// Every tone's buffer as the page starts it, with the two clocks then, and
+// when the page got each key.
+function recordStarts() {
+  window.starts = [];
+  window.keyTimes = [];
+  window.addEventListener('keydown', () => window.keyTimes.push(performance.now()), true);
+  const Real = window.AudioContext;
+  window.AudioContext = class extends Real {
+    createBufferSource() {
+      const source = super.createBufferSource();
+      const start = source.start.bind(source);
+      source.start = (when = 0, offset = 0) => {
+        window.starts.push(performance.now() + (Math.max(when, this.currentTime) - this.currentTime) * 1000);
+        start(when, offset);
+      };
+      return source;
+    }
+  };
+}
+
+async function keyToTone(browser, url) {
+  const page = await browser.newPage();
+  await page.addInitScript(recordStarts);
+  await page.goto(url);
+  await waitForText(page, 'Press H for help');
+  await page.keyboard.press('x');
+  await waitForText(page, '\u25BAAldrevane Gorge');
+  const pauses = [0.1, 0.3, 0.5, 1, 1.5, 2, 3, 6, 0.2, 0.1];
+  const delays = [];
+  for (const pause of pauses) {
+    await new Promise((r) => setTimeout(r, pause * 1000));
+    const count = await page.evaluate(() => window.starts.length);
+    await page.keyboard.press('ArrowDown');
+    await page.waitForFunction((n) => window.starts.length > n, count);
+    delays.push(await page.evaluate(() => window.starts.at(-1) - window.keyTimes.at(-1)));
+  }
+  await page.close();
+  console.log(`key to its tone's scheduled start over ${pauses.length} keys after pauses of ${pauses.join(', ')} s: ` +
+              `largest ${Math.max(...delays).toFixed(1)} ms (${delays.map((d) => d.toFixed(1)).join(', ')}); goal under 50 ms`);
+}
+
 bundleSizes();
 const server = await serve(site);
 const browser = await launch();
 try {
   await navigation(browser, server.url);
+  await coldAndOffline(browser);
+  await keyToTone(browser, server.url);
   await waitingCpu(browser, server.url);
 } finally {
   await browser.close();
