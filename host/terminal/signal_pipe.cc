@@ -16,31 +16,40 @@ namespace {
 
 constexpr std::array<int, 7> kSignals{SIGWINCH, SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP, SIGCONT};
 
-// The handler's only state: where to write, and the quit signal not yet
-// taken. Plain ints and lock-free atomics are all an async-signal-safe
-// handler may touch.
-volatile sig_atomic_t write_end = -1;
-volatile sig_atomic_t watch_end = -1;
+// The handler's only state: where to write, the quit signal not yet taken,
+// and how many handlers are between reading a descriptor and writing to it.
+// A handler may run on any thread (the sound library's among them), so
+// these are lock-free atomics, the one kind of shared state a handler may
+// touch. Closing sets the ends to -1 and then waits for `in_handlers` to be
+// 0: a handler that read a descriptor has written by then, and one that
+// comes later reads -1, so no byte goes to a closed descriptor or to a file
+// that was opened under its number since.
+std::atomic<int> write_end{-1};
+std::atomic<int> watch_end{-1};
+std::atomic<int> in_handlers{0};
 std::atomic<int> unheeded{0};
 static_assert(std::atomic<int>::is_always_lock_free);
+
+void write_byte(const std::atomic<int>& end, unsigned char number) {
+  if (int fd = end.load(); fd >= 0) {
+    ssize_t written = write(fd, &number, 1);
+    (void)written;  // a full pipe already holds a wake-up
+  }
+}
 
 bool is_quit(int signal) { return signal == SIGTERM || signal == SIGHUP || signal == SIGINT || signal == SIGQUIT; }
 
 extern "C" void on_signal(int signal) {
   int saved_errno = errno;
   auto number = static_cast<unsigned char>(signal);
+  in_handlers.fetch_add(1);
   if (is_quit(signal)) {
     int none = 0;
     unheeded.compare_exchange_strong(none, signal);
-    if (watch_end >= 0) {
-      ssize_t written = write(watch_end, &number, 1);
-      (void)written;  // a full pipe already holds a wake-up
-    }
+    write_byte(watch_end, number);
   }
-  if (write_end >= 0) {
-    ssize_t written = write(write_end, &number, 1);
-    (void)written;
-  }
+  write_byte(write_end, number);
+  in_handlers.fetch_sub(1);
   errno = saved_errno;
 }
 
@@ -69,9 +78,13 @@ SignalPipe::SignalPipe(void (*unheeded_quit)(int signal), std::chrono::milliseco
     watch_write_fd_ = fds[1];
     try {
       watcher_ = std::thread([this, unheeded_quit, grace] { watch(unheeded_quit, grace); });
-    } catch (const std::system_error&) {
-      close_all();
-      throw std::runtime_error("cannot start the signal watcher");
+    } catch (const std::system_error& refusal) {
+      // The system has no thread to spare: quit signals are then taken at
+      // the program's next wait, as every other signal is.
+      watcher_failure_ = refusal.what();
+      close(watch_read_fd_);
+      close(watch_write_fd_);
+      watch_read_fd_ = watch_write_fd_ = -1;
     }
   }
   unheeded = 0;
@@ -100,6 +113,8 @@ SignalPipe::~SignalPipe() {
 void SignalPipe::close_all() {
   write_end = -1;
   watch_end = -1;
+  // A handler that read an end before it was cleared writes to it now.
+  while (in_handlers.load() != 0) std::this_thread::yield();
   if (watcher_.joinable()) {
     // Byte 0, no signal's number: the watcher ends.
     const unsigned char stop = 0;

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <string>
 #include <thread>
 
 namespace kpg {
@@ -24,8 +25,9 @@ class SignalPipe {
   /// time per process; the destructor puts the previous handlers back.
   /// `unheeded_quit` is called on the watcher thread with the signal's
   /// number when a quit signal was not taken by take_quit() within `grace`;
-  /// it must end the process. Null: no watcher. Throws std::runtime_error
-  /// when the pipes or a handler cannot be set up.
+  /// it must end the process. Null: no watcher. Where the system refuses
+  /// the watcher its thread, there is none (watcher_failure() says why).
+  /// Throws std::runtime_error when the pipes or a handler cannot be set up.
   explicit SignalPipe(void (*unheeded_quit)(int signal) = nullptr,
                       std::chrono::milliseconds grace = std::chrono::milliseconds(50));
   ~SignalPipe();
@@ -39,6 +41,9 @@ class SignalPipe {
   std::uint64_t drain();
   /// The run ends now because of a quit signal: the watcher stands down.
   void take_quit();
+  /// Why a watcher that was asked for could not start; empty when it runs
+  /// (or none was asked for).
+  const std::string& watcher_failure() const { return watcher_failure_; }
 
   /// Stops the process as SIGTSTP does by default, and returns once it is
   /// continued (or at once where the kernel refuses to stop it: an orphaned
@@ -57,6 +62,7 @@ class SignalPipe {
   int watch_read_fd_ = -1;
   int watch_write_fd_ = -1;
   std::thread watcher_;
+  std::string watcher_failure_;
   std::array<struct sigaction, 7> previous_{};
 };
 

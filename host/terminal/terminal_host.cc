@@ -164,6 +164,8 @@ class TerminalHost final : public Host {
 
 TerminalHost::TerminalHost(int input, int output, const char* log_path)
     : log_(log_path), tty_(input, output), found_size_(tty_.size()), sent_size_changes_(sent_size_changes(output)) {
+  if (!signals_.watcher_failure().empty())
+    log_.line("no signal watcher (" + signals_.watcher_failure() + "): a quit signal is taken at the next wait");
   std::optional<Terminfo> terminfo = read_terminfo(output);
   if (!terminfo) throw std::runtime_error("the terminal type (TERM) is not known");
   if (!terminfo->cursor_addressing)

@@ -62,8 +62,11 @@ void set_emergency_leave(void (*leave_screen)());
 /// emergency_exit (at most 1 KB kept; empty: nothing to end).
 void set_emergency_output(std::string_view bytes);
 /// Ends the process at once with `status`, from any thread, while the
-/// program may be anywhere: writes the emergency output, puts the modes
-/// found at start back, and _exits. Only async-signal-safe calls.
+/// program may be anywhere (even stuck writing to a terminal that stopped
+/// reading): writes the emergency output for at most a fifth of a second,
+/// dropping what the terminal does not take by then, puts the modes found
+/// at start back without waiting for the output to drain, and _exits. Only
+/// async-signal-safe calls.
 [[noreturn]] void emergency_exit(int status);
 
 }  // namespace kpg
