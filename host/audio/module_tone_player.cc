@@ -35,7 +35,7 @@ class ModuleTonePlayer final : public TonePlayer {
     std::string error;
     auto* entry = module_function<SoundModuleEntry>(folder_, kSoundModule, kSoundModuleEntry, error);
     if (entry != nullptr) {
-      player_.reset(entry());
+      player_.reset(entry(report_));
     } else if (report_) {
       report_("sound: no tones: " + error);
     }

@@ -1,29 +1,9 @@
 #include "host/audio/quiet_output.h"
 
+#include <SDL.h>
 #include <dlfcn.h>
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdio>
 
 namespace kpg {
-
-QuietStderr::QuietStderr() {
-  std::fflush(stderr);
-  saved_ = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
-  if (saved_ < 0) return;
-  int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  if (null < 0) return;
-  ::dup2(null, STDERR_FILENO);
-  ::close(null);
-}
-
-QuietStderr::~QuietStderr() {
-  if (saved_ < 0) return;
-  std::fflush(stderr);
-  ::dup2(saved_, STDERR_FILENO);
-  ::close(saved_);
-}
 
 namespace {
 
@@ -32,7 +12,18 @@ using AlsaErrorHandler = void (*)(const char* file, int line, const char* functi
 
 void drop_alsa_message(const char*, int, const char*, int, const char*, ...) {}
 
+// The guide writes nothing to SDL's log itself: what comes there is the
+// drivers' chatter (the disk driver announces itself at every opening).
+void drop_sdl_message(void*, int, SDL_LogPriority, const char*) {}
+
 }  // namespace
+
+void silence_sdl_log() {
+  // Once: a later call would write SDL's setting while a sound thread of
+  // an earlier player may read it.
+  static const bool silenced = (SDL_LogSetOutputFunction(drop_sdl_message, nullptr), true);
+  (void)silenced;
+}
 
 void silence_alsa_messages() {
   // SDL loads ALSA itself when it picks that driver; we only look it up

@@ -5,26 +5,53 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <system_error>
 
 #include "host/audio/quiet_output.h"
 
 namespace kpg {
+namespace {
 
-std::unique_ptr<SdlTonePlayer> SdlTonePlayer::create() { return std::unique_ptr<SdlTonePlayer>(new SdlTonePlayer); }
+/// How soon idle() asks to be called again while the device is opening or
+/// closing, so that the host's wait learns of the outcome without waiting
+/// for it.
+constexpr Micros kAskAgain{10'000};
+
+}  // namespace
+
+std::unique_ptr<SdlTonePlayer> SdlTonePlayer::create(std::function<void(std::string_view)> note) {
+  // Before any thread of ours can run SDL's audio code.
+  silence_sdl_log();
+  std::unique_ptr<SdlTonePlayer> player(new SdlTonePlayer);
+  player->note_ = std::move(note);
+  return player;
+}
 
 std::unique_ptr<SdlTonePlayer> SdlTonePlayer::open_device() {
   std::unique_ptr<SdlTonePlayer> player = create();
   if (!player->open_now()) return nullptr;
+  player->state_ = State::kOpen;
   return player;
 }
 
 SdlTonePlayer::~SdlTonePlayer() {
-  settle();
+  {
+    std::lock_guard<std::mutex> guard(tasks_lock_);
+    quit_ = true;
+  }
+  tasks_changed_.notify_all();
+  // The sound thread closes what it opened; a device opened without it
+  // (open_device) is closed here.
+  if (sound_thread_.joinable()) sound_thread_.join();
   if (device_ != 0) close_now();
 }
 
+bool SdlTonePlayer::has_sound_thread() const {
+  std::lock_guard<std::mutex> guard(tasks_lock_);
+  return sound_thread_.joinable();
+}
+
 bool SdlTonePlayer::open_now() {
-  QuietStderr quiet;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     has_device_ = false;
     return false;
@@ -59,11 +86,69 @@ bool SdlTonePlayer::open_now() {
 }
 
 void SdlTonePlayer::close_now() {
-  QuietStderr quiet;
   // Waits for the audio thread to end, about a buffer.
   SDL_CloseAudioDevice(device_);
   device_ = 0;
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+bool SdlTonePlayer::hand_over(State state) {
+  if (no_thread_) return false;
+  if (!sound_thread_.joinable()) {
+    try {
+      sound_thread_ = std::thread([this] { run(); });
+    } catch (const std::system_error& refusal) {
+      no_thread_ = true;
+      has_device_ = false;
+      finding_ = std::string("no sound: the sound thread cannot start (") + refusal.what() + ")";
+      return false;
+    }
+  }
+  state_ = state;
+  tasks_changed_.notify_all();
+  return true;
+}
+
+void SdlTonePlayer::run() {
+  std::unique_lock<std::mutex> guard(tasks_lock_);
+  for (;;) {
+    tasks_changed_.wait(guard, [this] { return quit_ || state_ == State::kOpening || state_ == State::kClosing; });
+    if (quit_) break;
+    const State doing = state_;
+    guard.unlock();
+    bool opened = false;
+    std::string failure;
+    if (doing == State::kOpening) {
+      opened = open_now();
+      if (!opened) failure = SDL_GetError();
+    } else {
+      close_now();
+    }
+    guard.lock();
+    if (doing == State::kOpening) {
+      state_ = opened ? State::kOpen : State::kClosed;
+      // Told once until a device opens again: a machine without sound
+      // tries at every tone.
+      if (!opened && !told_no_device_) finding_ = "no sound device: " + failure;
+      told_no_device_ = !opened;
+    } else {
+      state_ = reopen_ ? State::kOpening : State::kClosed;
+      reopen_ = false;
+    }
+    tasks_changed_.notify_all();
+  }
+  guard.unlock();
+  if (device_ != 0) close_now();
+  SDL_TLSCleanup();  // what SDL keeps for this thread (its error text)
+}
+
+void SdlTonePlayer::pass_on_findings() {
+  std::string finding;
+  {
+    std::lock_guard<std::mutex> guard(tasks_lock_);
+    finding.swap(finding_);
+  }
+  if (!finding.empty() && note_) note_(finding);
 }
 
 void SdlTonePlayer::fill_callback(void* player, std::uint8_t* stream, int bytes) {
@@ -97,11 +182,16 @@ void SdlTonePlayer::start(int frequency_hz, Micros length, Micros now) {
     stopped_ = false;
     stopped_at_.reset();
   }
-  if (device_ != 0 || opener_.joinable() || frequency_hz <= 0 || length <= Micros(0)) return;
-  opener_ = std::thread([this] {
-    open_now();
-    SDL_TLSCleanup();  // what SDL keeps for this thread (its error text)
-  });
+  if (frequency_hz <= 0 || length <= Micros(0)) return;
+  {
+    std::lock_guard<std::mutex> guard(tasks_lock_);
+    if (state_ == State::kClosed) {
+      hand_over(State::kOpening);
+    } else if (state_ == State::kClosing) {
+      reopen_ = true;
+    }
+  }
+  pass_on_findings();
 }
 
 void SdlTonePlayer::stop() {
@@ -112,16 +202,17 @@ void SdlTonePlayer::stop() {
 }
 
 void SdlTonePlayer::settle() {
-  if (opener_.joinable()) opener_.join();
+  std::unique_lock<std::mutex> guard(tasks_lock_);
+  tasks_changed_.wait(guard, [this] { return state_ == State::kOpen || state_ == State::kClosed; });
 }
 
 std::optional<Micros> SdlTonePlayer::idle(Micros now) {
-  if (opener_.joinable()) {
-    // Opening: ask again soon rather than block the host's wait on it.
-    if (device_ == 0 && has_device_) return now + Micros(10'000);
-    opener_.join();
+  pass_on_findings();
+  {
+    std::lock_guard<std::mutex> guard(tasks_lock_);
+    if (state_ == State::kOpening || state_ == State::kClosing) return now + kAskAgain;
+    if (state_ == State::kClosed) return std::nullopt;
   }
-  if (device_ == 0) return std::nullopt;
   Micros quiet = now;
   {
     std::lock_guard<std::mutex> guard(lock_);
@@ -134,7 +225,16 @@ std::optional<Micros> SdlTonePlayer::idle(Micros now) {
   }
   const Micros close_at = quiet + kIdleTime;
   if (now < close_at) return close_at;
+  std::unique_lock<std::mutex> guard(tasks_lock_);
+  if (state_ != State::kOpen) return std::nullopt;
+  if (hand_over(State::kClosing)) return std::nullopt;
+  // No thread to close it on: closed here, as it was opened.
+  guard.unlock();
   close_now();
+  guard.lock();
+  state_ = State::kClosed;
+  guard.unlock();
+  pass_on_findings();
   return std::nullopt;
 }
 

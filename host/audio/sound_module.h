@@ -15,10 +15,10 @@ namespace kpg {
 
 /// The module's file name (without ".so") and its entry: a function that
 /// returns a new player on the sound device (not opened yet), owned by the
-/// caller.
+/// caller, which gives `note` a line for the debug log when the sound goes.
 inline constexpr std::string_view kSoundModule = "sound";
 inline constexpr const char* kSoundModuleEntry = "kpg_sound_module_player";
-using SoundModuleEntry = TonePlayer*();
+using SoundModuleEntry = TonePlayer*(const std::function<void(std::string_view)>& note);
 
 /// A player that loads the sound module from `folder` at the first tone to
 /// be heard and hands every call to the player it makes. When the module

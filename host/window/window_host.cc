@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "console/console.h"
-#include "host/audio/quiet_output.h"
 #include "host/window/key_mapping.h"
 #include "host/window/lock_state.h"
 
@@ -41,6 +41,16 @@ bool is_invisible_driver(std::string_view name) {
   return name == "offscreen" || name == "dummy" || name == "evdev";
 }
 
+// Whether the Wayland library has anywhere to look for a display: without
+// XDG_RUNTIME_DIR (and no absolute WAYLAND_DISPLAY) it can only fail, and
+// says so on standard error, where the failure below is told once.
+bool wayland_reachable() {
+  const char* display = SDL_getenv("WAYLAND_DISPLAY");
+  if (display && display[0] == '/') return true;
+  const char* runtime = SDL_getenv("XDG_RUNTIME_DIR");
+  return runtime && *runtime;
+}
+
 // The video subsystem on the first real driver that opens, or the one
 // SDL_VIDEODRIVER names; throws with what went wrong when none does.
 void open_video() {
@@ -51,12 +61,13 @@ void open_video() {
     return;
   }
   std::string errors;
-  // The display libraries complain on standard error as they fail; the
-  // message below says it once.
-  QuietStderr quiet;
   for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
     const char* name = SDL_GetVideoDriver(i);
     if (!name || is_invisible_driver(name)) continue;
+    if (std::string_view(name) == "wayland" && !wayland_reachable()) {
+      errors += std::string(errors.empty() ? "" : "; ") + "wayland: no XDG_RUNTIME_DIR";
+      continue;
+    }
     SDL_SetHint(SDL_HINT_VIDEODRIVER, name);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return;
     errors += std::string(errors.empty() ? "" : "; ") + name + ": " + SDL_GetError();

@@ -1,7 +1,8 @@
 // The player lets the sound device go while nothing sounds, so that a guide
 // waiting for a key keeps no audio thread awake, and the next tone opens it
-// again. The tests pass host times of their own to idle(); SDL's dummy
-// driver runs a real audio thread, whose presence /proc shows.
+// again; both on the player's own sound thread (settle() waits for them).
+// The tests pass host times of their own to idle(); SDL's dummy driver runs
+// a real audio thread, whose presence /proc shows.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -48,6 +49,7 @@ class DeviceIdleTest : public ::testing::Test {
     std::optional<Micros> close_at = player_->idle(Micros(0));
     ASSERT_TRUE(close_at.has_value());
     player_->idle(*close_at);
+    player_->settle();
     ASSERT_FALSE(player_->device_open());
   }
 
@@ -104,8 +106,11 @@ TEST_F(DeviceIdleTest, ClosesTheIdleTimeAfterTheLastToneHasEnded) {
     EXPECT_GT(thread_count(), threads_without_device_) << "no audio thread while the device is open";
 
     EXPECT_EQ(player_->idle(*close_at), std::nullopt);
+    player_->settle();
     EXPECT_FALSE(player_->device_open());
-    EXPECT_EQ(thread_count(), threads_without_device_) << "a thread is left after the closing";
+    // The player's own sound thread, which closed the device, stays.
+    EXPECT_TRUE(player_->has_sound_thread());
+    EXPECT_EQ(thread_count(), threads_without_device_ + 1) << "a thread is left after the closing";
     // The subsystem goes too: some drivers keep a thread of their own there.
     EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
     EXPECT_EQ(player_->idle(*close_at + Micros(60'000'000)), std::nullopt);
@@ -133,6 +138,7 @@ TEST_F(DeviceIdleTest, AToneOrStopBeforeTheClosingPutsItOff) {
   EXPECT_EQ(player_->idle(stopped), stopped + kIdle);
   EXPECT_TRUE(player_->device_open());
   EXPECT_EQ(player_->idle(stopped + kIdle), std::nullopt);
+  player_->settle();
   EXPECT_FALSE(player_->device_open());
 }
 
@@ -182,7 +188,7 @@ TEST_F(DeviceIdleTest, AFailedReopeningIsSilentAndTheNextToneTriesAgain) {
     EXPECT_EQ(again, std::nullopt);
     EXPECT_FALSE(player_->device_open());
     EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "the failed opening left the subsystem initialised";
-    EXPECT_EQ(thread_count(), threads_without_device_);
+    EXPECT_EQ(thread_count(), threads_without_device_ + 1) << "more than the player's sound thread";
     EXPECT_EQ(out, "");
     EXPECT_EQ(err, "");
   }

@@ -84,6 +84,7 @@ TEST(ToneRecordingTest, TheDeviceOpenedAgainSoundsTheSameToneAndPrintsNothing) {
   std::optional<Micros> close_at = player->idle(Micros(0));
   ASSERT_TRUE(close_at.has_value());
   player->idle(*close_at);
+  player->settle();
   ASSERT_FALSE(player->device_open());
 
   // A file of its own, so that only what the second opening recorded counts.

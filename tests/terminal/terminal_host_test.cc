@@ -27,7 +27,10 @@
 #include <thread>
 #include <vector>
 
+#include "host/terminal/debug_log.h"
 #include "host/terminal/terminal_answers.h"
+#include "tests/support/refused_threads.h"
+#include "tests/support/temp_folder.h"
 
 namespace kpg {
 namespace {
@@ -222,6 +225,45 @@ TEST_F(TerminalHostTest, SignalsFromOutsideEndTheRunWithTheirStatus) {
     EXPECT_EQ(HostEvent::kQuit, event.kind) << signal;
     EXPECT_EQ(128 + signal, event.status) << signal;
   }
+}
+
+// A system at its limits refuses threads: the signal watcher's costs only
+// the ending of a busy run (a quit is still taken at a wait), the sound
+// thread's only the sound; each is one line in the debug log.
+TEST_F(TerminalHostTest, ThreadsTheSystemRefusesCostOnlyWhatTheyWereFor) {
+  testing::TempFolder folder;
+  const std::string log = (folder.path() / "debug.log").string();
+  setenv(kDebugLogVariable, log.c_str(), 1);
+  PseudoTerminal terminal(80, 25);
+  terminal.answer_queries(std::string(kKittyAnswers));
+  std::unique_ptr<Host> host;
+  {
+    testing::RefusedThreads refused;
+    host = host_on(terminal);
+    View view(80, 25, "Kestovarrien");
+    host->present(view.view);
+    host->start_tone(400, Micros(113'284), host->now());
+    host->start_tone(74, Micros(41'193), host->now());
+    EXPECT_EQ(HostEvent::kTimeout, host->wait_event(host->now() + Micros(20'000)).kind);
+  }
+  EXPECT_TRUE(terminal.wait_for("Kestovarrien"));
+  terminal.type("x");
+  EXPECT_EQ("x", key_names(*host, 1));
+  ASSERT_EQ(0, raise(SIGTERM));
+  HostEvent event = host->wait_event(std::nullopt);
+  EXPECT_EQ(HostEvent::kQuit, event.kind);
+  EXPECT_EQ(128 + SIGTERM, event.status);
+  host.reset();
+  unsetenv(kDebugLogVariable);
+
+  std::ifstream in(log);
+  int watcher_lines = 0, sound_lines = 0;
+  for (std::string line; std::getline(in, line);) {
+    watcher_lines += line.find("no signal watcher") != std::string::npos;
+    sound_lines += line.find("sound thread cannot start") != std::string::npos;
+  }
+  EXPECT_EQ(1, watcher_lines);
+  EXPECT_EQ(1, sound_lines);
 }
 
 TEST_F(TerminalHostTest, PlainOutputUntilTheFirstPresent) {
