@@ -6,7 +6,7 @@
 # too: CMake takes them into CMAKE_CXX_FLAGS and the linker flags, ahead of
 # these.
 option(KPG_HARDEN "Build with the stack protector, FORTIFY_SOURCE, PIE and full RELRO" ON)
-if(NOT KPG_HARDEN OR KPG_SANITIZE OR KPG_FUZZ)
+if(NOT KPG_HARDEN OR KPG_SANITIZE OR KPG_FUZZ OR KPG_TSAN)
   return()
 endif()
 

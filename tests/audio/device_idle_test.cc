@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #include "host/audio/sdl_tone_player.h"
 #include "tests/audio/audio_test_support.h"
@@ -37,6 +38,9 @@ int thread_count() {
 class DeviceIdleTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // A thread first, so that a sanitizer's helper thread, started with
+    // the first one, is counted here.
+    std::thread([] {}).join();
     threads_without_device_ = thread_count();
     open();
   }
