@@ -43,6 +43,9 @@ ScanResult scan_control(std::string_view bytes, std::size_t at, char introducer)
   const std::size_t parameters = i;
   while (i < bytes.size() && i - at < kLongest && is_parameter(static_cast<unsigned char>(bytes[i]))) ++i;
   sequence.parameters = bytes.substr(parameters, i - parameters);
+  // The bound before any byte after it is looked at, so that where the
+  // bytes end makes no difference.
+  if (i - at >= kLongest) return malformed(sequence, i - at);
   // rxvt's Shift with an editing key (see the header).
   if (i < bytes.size() && bytes[i] == '$' && introducer == '[' && sequence.marker == 0) {
     sequence.final = '$';

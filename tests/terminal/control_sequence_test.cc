@@ -58,6 +58,9 @@ TEST(ScanSequence, WhereEachFormEndsAndItsParts) {
       {"\x1b[[\x01", Scanned::kMalformed, 3, '[', '[', "", "", 0},
       {"\x1bP>|cut\x1b[A", Scanned::kMalformed, 7, 'P', 0, "", "", 0},
       {"\x1b[" + std::string(100, '1') + "~", Scanned::kMalformed, 64, '[', 0, std::string(62, '1'), "", 0},
+      // The bound holds before rxvt's '$' as well, which a cut after the
+      // 64th byte could not have seen.
+      {"\x1b[" + std::string(62, '1') + "$", Scanned::kMalformed, 64, '[', 0, std::string(62, '1'), "", 0},
       // Alt with a character.
       {"\x1bx", Scanned::kNone, 0, 0, 0, "", "", 0},
       {"\x1b\x1b[A", Scanned::kNone, 0, 0, 0, "", "", 0},

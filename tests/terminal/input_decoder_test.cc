@@ -425,6 +425,10 @@ std::vector<std::string> every_shape() {
   for (const std::string& final : finals) {
     for (std::string_view start : {"\x1bO", "\x1bO5", "\x1b[[", "\x1b[?"}) shapes.push_back(join({start, final}));
   }
+  // Around the bound on a sequence's length, where a cut can fall just
+  // before the byte that ends it.
+  for (std::size_t ones = 59; ones <= 63; ++ones)
+    for (std::string_view end : {"$", ";2$", "~", " q"}) shapes.push_back(join({"\x1b[", std::string(ones, '1'), end}));
   for (int c = 0; c < 0x80; ++c) shapes.push_back(join({"\x1b", std::string(1, static_cast<char>(c))}));
   for (const char* string : {"\x1bP>|kitty\x1b\\", "\x1b_Gi=31;OK\x1b\\", "\x1b]11;rgb:0/0/0\a", "\x1bP1$r0 q\x1b\\"})
     shapes.emplace_back(string);
