@@ -41,9 +41,13 @@ for target in "$@"; do
   rm -rf "$logs"
   mkdir -p "$logs"
   echo "=== $target: ${seconds} s, $jobs processes"
-  # -max_len above the 512-byte block so that fields can straddle it.
+  # -max_len above the 512-byte block so that fields can straddle it; a
+  # run of the whole guide takes a key a byte, and 256 keys reach every
+  # screen many times over, where longer runs only slow the search.
+  max_len=4096
+  [ "$target" != guide_keys_fuzz ] || max_len=256
   for job in $(seq 1 "$jobs"); do
-    "$build/$target" -max_total_time="$seconds" -max_len=4096 -timeout=10 \
+    "$build/$target" -max_total_time="$seconds" -max_len="$max_len" -timeout=10 \
       -print_final_stats=1 -artifact_prefix="$findings/" \
       "$work" "$root/tests/fuzz/corpus/$target" 2>"$logs/$job.log" &
   done
