@@ -80,6 +80,7 @@ TEST(ScreenTextTest, EachScreenIsAnnouncedOnceInItsOwnWords) {
   EXPECT_EQ("Lost Bay. Wilderness Park. Services: Campsites, Boat launch. Press M for a map, or any other key for the list of parks.",
             announcer.at_wait(details));
   EXPECT_EQ("Map of the province: Lost Bay marked in the south-east.", announcer.at_wait(map_with_dot(300, 180)));
+  EXPECT_EQ("Park is located in Caldoren.", announcer.at_wait(screen_with({"Park is located in Caldoren."})));
 
   ShownScreen entry = screen_with({"1: Campsites", "", "Enter search criteria: 1"});
   entry.cursor = {3, 25};
