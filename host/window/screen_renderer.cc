@@ -13,10 +13,10 @@ bool extends_into_ninth_dot(std::uint8_t code) { return code >= 0xC0 && code <= 
 
 }  // namespace
 
-TextGeometry text_geometry(int columns, int rows) {
+TextGeometry text_geometry(int columns, int rows, bool narrow) {
   const bool tall_cells = rows <= 25;
   TextGeometry geometry{};
-  geometry.dot_width = tall_cells ? 9 : 8;
+  geometry.dot_width = tall_cells && !narrow ? 9 : 8;
   geometry.cell_height = tall_cells ? 16 : 8;
   geometry.dot_scale = columns > 0 && columns <= 40 ? 2 : 1;
   geometry.image_width = geometry.cell_width() * columns;
@@ -38,10 +38,17 @@ PixelRect ScreenRenderer::render(const ShownScreen& screen, BlinkPhase phase) {
   return screen.mode == 13 ? render_graphics(screen) : render_text(screen, phase);
 }
 
+bool ScreenRenderer::set_narrow_cells(bool narrow) {
+  const bool changed = narrow != narrow_;
+  narrow_ = narrow;
+  return changed;
+}
+
 PixelRect ScreenRenderer::render_text(const ShownScreen& screen, BlinkPhase phase) {
-  const TextGeometry geometry = text_geometry(screen.columns, screen.rows);
-  const bool fresh = mode_ != 0 || columns_ != screen.columns || rows_ != screen.rows;
+  const TextGeometry geometry = text_geometry(screen.columns, screen.rows, narrow_);
+  const bool fresh = mode_ != 0 || columns_ != screen.columns || rows_ != screen.rows || drawn_narrow_ != narrow_;
   if (fresh) {
+    drawn_narrow_ = narrow_;
     image_.resize(geometry.image_width, geometry.image_height);
     std::fill(image_.row_data(0), image_.row_data(0) + image_.width() * image_.height(), 0u);
     looks_.assign(screen.cells.size(), CellLook{});

@@ -23,14 +23,17 @@ namespace kpg {
 
 /// The cell and picture sizes of a text mode.
 struct TextGeometry {
-  int dot_width;    ///< 9 for the 16-line cells of 25 rows, 8 for 43 rows
+  int dot_width;    ///< 9 for the 16-line cells of 25 rows (8 when narrow), 8 for 43 rows
   int cell_height;  ///< 16 or 8 scan lines
   int dot_scale;    ///< 2 for the 40-column modes, which double every dot
   int image_width;
   int image_height;
   int cell_width() const { return dot_width * dot_scale; }
 };
-TextGeometry text_geometry(int columns, int rows);
+/// With `narrow` the 25-row cells are 8 dots wide, as the adapter's
+/// 640-dot text modes have them (the ninth dot, blank but where line
+/// drawing carries on, left out): the 25-row screen is then 640 dots wide.
+TextGeometry text_geometry(int columns, int rows, bool narrow = false);
 
 /// The scan lines (first, last; 0 = top) the cursor covers in a cell of
 /// `cell_height` lines for a stored shape, or none. Shapes are stored as an
@@ -49,6 +52,10 @@ class ScreenRenderer {
   /// Brings the picture up to `screen` at `phase`; returns the rectangle of
   /// the picture that changed (all of it after a change of size or mode).
   PixelRect render(const ShownScreen& screen, BlinkPhase phase);
+  /// Text of 25 rows in 8-dot cells from the next render on (a window
+  /// narrower than 720 pixels shows it so at one multiple, whole); whether
+  /// that changed.
+  bool set_narrow_cells(bool narrow);
   const ScreenImage& image() const { return image_; }
 
  private:
@@ -72,6 +79,8 @@ class ScreenRenderer {
   int mode_ = -1;
   int columns_ = 0;
   int rows_ = 0;
+  bool narrow_ = false;        ///< asked for
+  bool drawn_narrow_ = false;  ///< in the picture
   std::vector<CellLook> looks_;
   std::vector<std::uint8_t> pixels_;
   std::array<Rgb6, 256> registers_{};

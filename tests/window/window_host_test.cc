@@ -93,6 +93,40 @@ TEST_F(WindowHostTest, TitleShowsTheFontsGlyphsInItsCells) {
   }
 }
 
+// In a window narrower than 720 pixels (640 x 480) the 25-row screen has
+// 8-dot cells: 640 x 400, shown whole at one multiple, not squeezed or cut;
+// back in a wider window it has its 9-dot cells again.
+TEST_F(WindowHostTest, NarrowerThanNineDotCellsTheTitleHasEightDotCellsAtOneMultiple) {
+  testing::Scenario scenario;
+  scenario.run();
+  struct Case {
+    int width, height;
+    int image_width;
+    PixelRect area;
+  } cases[] = {
+      {640, 480, 640, {0, 40, 640, 400}},
+      {719, 540, 640, {39, 70, 640, 400}},
+      {720, 540, 720, {0, 70, 720, 400}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height);
+    open(c.width, c.height);
+    host->present(scenario.console().view());
+    const ScreenImage& image = host->image();
+    ASSERT_EQ(c.image_width, image.width());
+    ASSERT_EQ(400, image.height());
+    EXPECT_EQ(c.area, host->frame().area());
+    const TextGeometry geometry = text_geometry(80, 25, c.image_width == 640);
+    for (auto [column, character] : {std::pair{22, 'K'}, std::pair{35, 'P'}, std::pair{56, 'e'}})
+      EXPECT_TRUE(shows_glyph(image, geometry, 2, column, static_cast<std::uint8_t>(character), kGrey, kBlack))
+          << column;
+    // Each dot once: the picture's pixel where the window shows it.
+    const PixelRect area = host->frame().area();
+    for (int x = 0; x < image.width(); x += 7)
+      ASSERT_EQ(image.pixel(x, 20), host->frame().pixel(area.x + x, area.y + 20)) << x;
+  }
+}
+
 TEST_F(WindowHostTest, MapDotIsTwentyOnePixelsAtFourColumnsAndFiveRowsEach) {
   // The guide run to its map of park 1, stopped at the map's key wait.
   testing::Scenario scenario;
