@@ -280,7 +280,7 @@ void Console::play_tone(int frequency, float ticks, SourcePlace where) {
   Micros length = tone_units_to_micros(tone_units(ticks));
   const Micros begins = waited ? tone_end_ : std::max(host_.now(), tone_end_);
   host_.start_tone(frequency, length, begins);
-  tone_end_ = host_.now() + length;
+  tone_end_ = begins + length;
 }
 
 void Console::ring_bell() {

@@ -51,6 +51,33 @@ TEST_F(TimingTest, ATonesWaitsForTheOneBefore) {
   EXPECT_LE(second.start, first.start + tone_units_to_micros(66));
 }
 
+// A host whose first tone takes 80 ms to start (the sound device opening on
+// a loaded machine), less than the beep lasts.
+class SlowToStartHost : public HeadlessHost {
+ public:
+  struct Start {
+    Micros begins;
+    Micros length;
+  };
+  void start_tone(int frequency_hz, Micros length, Micros begins) override {
+    starts.push_back({begins, length});
+    HeadlessHost::start_tone(frequency_hz, length, begins);
+    if (starts.size() == 1) wait_event(now() + 80ms);  // no key is scripted: the clock moves on
+  }
+  std::vector<Start> starts;
+};
+
+TEST(SlowToStartTones, EachBeginsWhereTheOneBeforeEndsHoweverLateTheCallReturned) {
+  SlowToStartHost host;
+  Console console{host};
+  console.play_tone(400, 2);
+  console.play_tone(37, 0.75f);
+  console.play_tone(74, 0.75f);
+  ASSERT_EQ(host.starts.size(), 3u);
+  for (std::size_t i = 1; i < host.starts.size(); ++i)
+    EXPECT_EQ(host.starts[i].begins, host.starts[i - 1].begins + host.starts[i - 1].length) << "tone " << i + 1;
+}
+
 TEST_F(TimingTest, ToneErrorsAndTheRest) {
   EXPECT_EQ(error_of([&] { console.play_tone(400, -1); }), kIllegalFunctionCall);
   EXPECT_EQ(error_of([&] { console.play_tone(400, 65536); }), kIllegalFunctionCall);
