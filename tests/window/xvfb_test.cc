@@ -14,6 +14,7 @@
 #include "host/window/lock_state.h"
 #include "host/window/window_frame.h"
 #include "host/window/window_host.h"
+#include "tests/window/window_test_support.h"
 #include "tests/window/xvfb_display.h"
 #include "tools/guide_icon.h"
 
@@ -190,7 +191,7 @@ TEST_F(XvfbTest, TheKeyLabelledMOpensTheMapOnTheLayoutInForce) {
     ASSERT_TRUE(screen_shows([&](const testing::ScreenDump& d) { return !list_shown(d); }))
         << "the park's page never appeared\n" << x_->log("parkguide.log");
   };
-  ASSERT_TRUE(press("space"));
+  ASSERT_TRUE(press({"space"}));
   ASSERT_TRUE(screen_shows(list_shown)) << "the list never appeared\n" << x_->log("parkguide.log");
   ASSERT_NO_FATAL_FAILURE(open_details());
   ASSERT_TRUE(press(std::to_string(semicolon_place)));
@@ -198,7 +199,7 @@ TEST_F(XvfbTest, TheKeyLabelledMOpensTheMapOnTheLayoutInForce) {
                                            << x_->log("parkguide.log");
 
   // Any key leaves the map for the list; there the layout becomes US.
-  ASSERT_TRUE(press("space"));
+  ASSERT_TRUE(press({"space"}));
   ASSERT_TRUE(screen_shows(list_shown)) << "the list never came back\n" << x_->log("parkguide.log");
   ASSERT_TRUE(set_layout("us"));
   ASSERT_EQ(XK_m, typed_by(x_->display(), m_place)) << "the US layout is not in force";
@@ -479,6 +480,66 @@ TEST_F(XvfbTest, TitleAppearsInItsRowAndAKeyReachesTheList) {
   ASSERT_TRUE(status);
   EXPECT_TRUE(WIFEXITED(*status)) << "status " << *status;
   EXPECT_EQ(0, WEXITSTATUS(*status)) << x_->log("parkguide.log");
+}
+
+// The keypad in the search's line, as a user types it: with Num Lock
+// pressed there (the list turned it off, as the PC's did), its digits and
+// operators each type once, where the desktop's text of the key came as a
+// second press; with Num Lock off again its operators still type, once.
+// The line is read from the window's own pixels, glyph by glyph.
+TEST_F(XvfbTest, EachKeypadKeyTypesOnceWithNumLockOnAndOff) {
+  std::string window_id;
+  ASSERT_NO_FATAL_FAILURE(open_window(window_id));
+  WindowPlace place;
+  ASSERT_NO_FATAL_FAILURE(title_shown_in_place(window_id, place));
+  ASSERT_TRUE(xdotool({"windowfocus", "--sync", window_id}));
+  auto press = [&](std::vector<std::string> keys) {
+    keys.insert(keys.begin(), {"key", "--delay", "40"});
+    return xdotool(keys).has_value();
+  };
+  // Keypad keys by their place: by name, xdotool presses Num Lock around
+  // one whose name needs the other state.
+  auto keypad = [&](std::vector<unsigned long> keysyms) {
+    std::vector<std::string> places;
+    for (unsigned long keysym : keysyms) places.push_back(std::to_string(key_typing(x_->display(), keysym)));
+    return press(places);
+  };
+  ASSERT_TRUE(press({"space"}));
+  ASSERT_TRUE(screen_shows([](const testing::ScreenDump& d) { return shows_colour(d, 0x5555FF); }))
+      << "the list never appeared\n" << x_->log("parkguide.log");
+  ASSERT_TRUE(press({"s"}));
+  ASSERT_TRUE(screen_shows([](const testing::ScreenDump& d) { return !shows_colour(d, 0x5555FF); }))
+      << "the search never appeared\n" << x_->log("parkguide.log");
+
+  // The 43-row page in the window's picture area, as a picture to read.
+  const TextGeometry geometry = text_geometry(80, 43);
+  const PixelRect area = shown_area(geometry.image_width, geometry.image_height, place.width, place.height);
+  ASSERT_EQ(geometry.image_width, area.width) << "not at one multiple";
+  auto line_shows = [&](const std::string& text) {
+    return eventually(
+        [&] {
+          std::optional<testing::ScreenDump> dump = x_->screen();
+          if (!dump) return false;
+          ScreenImage image;
+          image.resize(geometry.image_width, geometry.image_height);
+          for (int y = 0; y < area.height; ++y)
+            for (int x = 0; x < area.width; ++x) image.set(x, y, dump->rgb(place.x + area.x + x, place.y + area.y + y));
+          const std::string typed = text + "  ";  // and nothing after it
+          for (std::size_t i = 0; i < typed.size(); ++i)
+            if (!testing::shows_glyph(image, geometry, 15, 24 + static_cast<int>(i), static_cast<std::uint8_t>(typed[i]),
+                             Rgb8{0xAA, 0xAA, 0xAA}, Rgb8{0, 0, 0}))
+              return false;
+          return true;
+        },
+        std::chrono::seconds(20));
+  };
+  ASSERT_TRUE(line_shows("")) << "the search's line is not where it is looked for";
+  ASSERT_TRUE(press({"Num_Lock"}));
+  ASSERT_TRUE(keypad({XK_KP_1, XK_KP_5, XK_KP_0, XK_KP_Add, XK_KP_Subtract, XK_KP_Multiply, XK_KP_Divide, XK_KP_Decimal}));
+  EXPECT_TRUE(line_shows("150+-*/.")) << "with Num Lock on\n" << x_->log("parkguide.log");
+  ASSERT_TRUE(press({"Num_Lock"}));
+  ASSERT_TRUE(keypad({XK_KP_Add, XK_KP_Multiply}));
+  EXPECT_TRUE(line_shows("150+-*/.+*")) << "with Num Lock off\n" << x_->log("parkguide.log");
 }
 
 }  // namespace
