@@ -8,12 +8,12 @@ namespace {
 constexpr std::string_view kPointer = "\x10";
 constexpr std::uint8_t kListShiftFlags = kCapsLockFlag;  // Caps Lock on, all else off
 
-const std::string kEsc = "\x1b";
-const std::string kEnter = "\r";
-const std::string kUp{'\0', 'H'};
-const std::string kDown{'\0', 'P'};
-const std::string kRight{'\0', 'M'};
-const std::string kLeft{'\0', 'K'};
+const std::string kEsc = key_text(kEscapeCode);
+const std::string kEnter = key_text(kEnterCode);
+const std::string kUp = key_text(kUpScan);
+const std::string kDown = key_text(kDownScan);
+const std::string kRight = key_text(kRightScan);
+const std::string kLeft = key_text(kLeftScan);
 
 /// Where the pointer stands for `place`: before the names of the left
 /// column, or in column 40, before those of the right.

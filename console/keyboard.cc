@@ -5,8 +5,8 @@
 namespace kpg {
 namespace {
 
-std::string extended(int scan_code) { return std::string{'\0', static_cast<char>(scan_code)}; }
 std::string character(int code) { return std::string(1, static_cast<char>(code)); }
+ScanCode scan_after(ScanCode first, int steps) { return static_cast<ScanCode>(first + steps); }
 
 // Scan codes of the letter keys, 'a' to 'z'.
 constexpr unsigned char kLetterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
@@ -16,99 +16,116 @@ constexpr std::string_view kShiftedDigits = ")!@#$%^&*(";
 constexpr std::string_view kPunctuation = "-=[];'`\\,./";
 constexpr std::string_view kShiftedPunctuation = "_+{}:\"~|<>?";
 
-// The navigation keys: plain, with Ctrl (0: no code).
+// The navigation keys, their scan codes plain and with Ctrl, and the keypad
+// key that stands for each while it does not type a digit.
 struct Navigation {
-  int plain;
-  int ctrl;
+  Key key;
+  ScanCode plain;
+  ScanCode ctrl;
+  Key keypad;
+};
+constexpr Navigation kNavigation[] = {
+    {Key::kHome, kHomeScan, kCtrlHomeScan, Key::kKeypad7},
+    {Key::kUp, kUpScan, kCtrlUpScan, Key::kKeypad8},
+    {Key::kPageUp, kPageUpScan, kCtrlPageUpScan, Key::kKeypad9},
+    {Key::kLeft, kLeftScan, kCtrlLeftScan, Key::kKeypad4},
+    {Key::kRight, kRightScan, kCtrlRightScan, Key::kKeypad6},
+    {Key::kEnd, kEndScan, kCtrlEndScan, Key::kKeypad1},
+    {Key::kDown, kDownScan, kCtrlDownScan, Key::kKeypad2},
+    {Key::kPageDown, kPageDownScan, kCtrlPageDownScan, Key::kKeypad3},
+    {Key::kInsert, kInsertScan, kCtrlInsertScan, Key::kKeypad0},
+    {Key::kDelete, kDeleteScan, kCtrlDeleteScan, Key::kKeypadPoint},
 };
 
-Navigation navigation(Key key) {
-  switch (key) {
-    case Key::kHome: return {71, 119};
-    case Key::kUp: return {72, 141};
-    case Key::kPageUp: return {73, 132};
-    case Key::kLeft: return {75, 115};
-    case Key::kRight: return {77, 116};
-    case Key::kEnd: return {79, 117};
-    case Key::kDown: return {80, 145};
-    case Key::kPageDown: return {81, 118};
-    case Key::kInsert: return {82, 146};
-    case Key::kDelete: return {83, 147};
-    default: return {0, 0};
-  }
-}
-
-// The grey key a keypad key stands for while it does not type a digit.
-Key keypad_navigation(Key key) {
-  switch (key) {
-    case Key::kKeypad7: return Key::kHome;
-    case Key::kKeypad8: return Key::kUp;
-    case Key::kKeypad9: return Key::kPageUp;
-    case Key::kKeypad4: return Key::kLeft;
-    case Key::kKeypad6: return Key::kRight;
-    case Key::kKeypad1: return Key::kEnd;
-    case Key::kKeypad2: return Key::kDown;
-    case Key::kKeypad3: return Key::kPageDown;
-    case Key::kKeypad0: return Key::kInsert;
-    case Key::kKeypadPoint: return Key::kDelete;
-    default: return Key::kNone;
-  }
+const Navigation* navigation_of(Key key) {
+  for (const Navigation& row : kNavigation)
+    if (row.key == key || row.keypad == key) return &row;
+  return nullptr;
 }
 
 std::optional<QueuedKey> text(std::string s) { return QueuedKey{std::move(s), false}; }
 
+// A grey navigation key, or a keypad key standing for one.
 std::optional<QueuedKey> navigation_text(Key key, bool ctrl, std::uint8_t& flags) {
-  Navigation codes = navigation(key);
-  if (key == Key::kInsert && !ctrl) flags ^= kInsertFlag;
-  int code = ctrl ? codes.ctrl : codes.plain;
-  return text(extended(code));
+  const Navigation* row = navigation_of(key);
+  if (!row) return std::nullopt;
+  if (row->key == Key::kInsert && !ctrl) flags ^= kInsertFlag;
+  return text(key_text(ctrl ? row->ctrl : row->plain));
 }
 
 std::optional<QueuedKey> function_key_text(int index, bool shift, bool ctrl, bool alt) {
   // F1..F10 have one block of codes per modifier; F11 and F12 came later.
-  if (index < 10) {
-    int base = alt ? 104 : ctrl ? 94 : shift ? 84 : 59;
-    return text(extended(base + index));
-  }
-  int base = alt ? 139 : ctrl ? 137 : shift ? 135 : 133;
-  return text(extended(base + index - 10));
+  if (index < 10) return text(key_text(scan_after(alt ? kAltF1Scan : ctrl ? kCtrlF1Scan : shift ? kShiftF1Scan : kF1Scan, index)));
+  return text(key_text(
+      scan_after(alt ? kAltF11Scan : ctrl ? kCtrlF11Scan : shift ? kShiftF11Scan : kF11Scan, index - 10)));
 }
 
-std::optional<QueuedKey> character_text(std::uint8_t code, bool shift, bool ctrl, bool alt, std::uint8_t flags) {
-  if (code >= 'a' && code <= 'z') {
-    if (alt) return text(extended(kLetterScan[code - 'a']));
-    if (ctrl) return text(character(code - 'a' + 1));
-    bool capital = shift != ((flags & kCapsLockFlag) != 0);
-    return text(character(capital ? code - 'a' + 'A' : code));
+std::optional<QueuedKey> letter_text(std::uint8_t code, bool shift, bool ctrl, bool alt, std::uint8_t flags) {
+  if (alt) return text(key_text(static_cast<ScanCode>(kLetterScan[code - 'a'])));
+  if (ctrl) return text(character(code - 'a' + 1));
+  bool capital = shift != ((flags & kCapsLockFlag) != 0);
+  return text(character(capital ? code - 'a' + 'A' : code));
+}
+
+std::optional<QueuedKey> digit_text(std::uint8_t code, bool shift, bool ctrl, bool alt) {
+  const int digit = code - '0';
+  if (alt) return text(key_text(digit == 0 ? kAlt0Scan : scan_after(kAlt1Scan, digit - 1)));
+  if (ctrl) {
+    if (code == '2') return text(key_text(kCtrl2Scan));
+    if (code == '6') return text(key_text(kCtrl6Code));
+    return std::nullopt;
   }
-  if (code >= '0' && code <= '9') {
-    int digit = code - '0';
-    if (alt) return text(extended(digit == 0 ? 129 : 119 + digit));
-    if (ctrl) {
-      if (code == '2') return text(extended(3));
-      if (code == '6') return text(character(30));
-      return std::nullopt;
-    }
-    return text(character(shift ? kShiftedDigits[static_cast<std::size_t>(digit)] : code));
-  }
-  if (code == ' ') return text(" ");
+  return text(character(shift ? kShiftedDigits[static_cast<std::size_t>(digit)] : code));
+}
+
+std::optional<QueuedKey> punctuation_text(std::uint8_t code, bool shift, bool ctrl, bool alt) {
   auto at = kPunctuation.find(static_cast<char>(code));
   if (at == std::string_view::npos) return std::nullopt;
   if (alt) {
-    if (code == '-') return text(extended(130));
-    if (code == '=') return text(extended(131));
+    if (code == '-') return text(key_text(kAltMinusScan));
+    if (code == '=') return text(key_text(kAltEqualsScan));
     return std::nullopt;
   }
   if (ctrl) {
     switch (code) {
-      case '[': return text(character(27));
-      case '\\': return text(character(28));
-      case ']': return text(character(29));
-      case '-': return text(character(31));
+      case '[': return text(key_text(kEscapeCode));
+      case '\\': return text(key_text(kCtrlBackslashCode));
+      case ']': return text(key_text(kCtrlRightBracketCode));
+      case '-': return text(key_text(kCtrlMinusCode));
       default: return std::nullopt;
     }
   }
   return text(character(shift ? kShiftedPunctuation[at] : code));
+}
+
+std::optional<QueuedKey> character_text(std::uint8_t code, bool shift, bool ctrl, bool alt, std::uint8_t flags) {
+  if (code >= 'a' && code <= 'z') return letter_text(code, shift, ctrl, alt, flags);
+  if (code >= '0' && code <= '9') return digit_text(code, shift, ctrl, alt);
+  if (code == ' ') return text(" ");
+  return punctuation_text(code, shift, ctrl, alt);
+}
+
+// A keypad digit key or its point. Num Lock decides whether it types its
+// digit; Shift turns that round for the one press.
+std::optional<QueuedKey> keypad_text(Key key, bool shift, bool ctrl, bool alt, std::uint8_t& flags) {
+  if (ctrl) return navigation_text(key, true, flags);
+  if (alt) return std::nullopt;
+  if (shift != ((flags & kNumLockFlag) != 0)) {
+    if (key == Key::kKeypadPoint) return text(".");
+    return text(character('0' + keypad_digit(key)));
+  }
+  return navigation_text(key, false, flags);
+}
+
+// The held-key bits follow every press; a release is never reported, so
+// they hold what the last press said.
+void note_held_keys(std::uint8_t modifiers, Key key, std::uint8_t& flags) {
+  const bool shift = modifiers & kShiftHeld;
+  const bool ctrl = modifiers & kCtrlHeld;
+  const bool alt = modifiers & kAltHeld;
+  flags = static_cast<std::uint8_t>((flags & 0xF0) | (shift || key == Key::kShift ? kLeftShiftFlag : 0) |
+                                    (ctrl || key == Key::kCtrl ? kCtrlFlag : 0) |
+                                    (alt || key == Key::kAlt ? kAltFlag : 0));
 }
 
 }  // namespace
@@ -117,21 +134,10 @@ std::optional<QueuedKey> translate_key(const KeyPress& press, std::uint8_t& flag
   const bool shift = press.modifiers & kShiftHeld;
   const bool ctrl = press.modifiers & kCtrlHeld;
   const bool alt = press.modifiers & kAltHeld;
-  // The held-key bits follow every press; a release is never reported, so
-  // they hold what the last press said.
-  flags = static_cast<std::uint8_t>((flags & 0xF0) | (shift ? kLeftShiftFlag : 0) | (ctrl ? kCtrlFlag : 0) |
-                                    (alt ? kAltFlag : 0));
+  note_held_keys(press.modifiers, press.key, flags);
   switch (press.key) {
-    case Key::kNone: return std::nullopt;
-    case Key::kShift:
-      flags |= kLeftShiftFlag;
-      return std::nullopt;
-    case Key::kCtrl:
-      flags |= kCtrlFlag;
-      return std::nullopt;
-    case Key::kAlt:
-      flags |= kAltFlag;
-      return std::nullopt;
+    case Key::kNone:
+    case Key::kShift: case Key::kCtrl: case Key::kAlt: return std::nullopt;
     case Key::kCapsLock: flags ^= kCapsLockFlag; return std::nullopt;
     case Key::kNumLock: flags ^= kNumLockFlag; return std::nullopt;
     case Key::kScrollLock: flags ^= kScrollLockFlag; return std::nullopt;
@@ -143,14 +149,14 @@ std::optional<QueuedKey> translate_key(const KeyPress& press, std::uint8_t& flag
     case Key::kEnter:
     case Key::kKeypadEnter:
       if (alt) return std::nullopt;
-      return text(character(ctrl ? 10 : 13));
-    case Key::kEscape: return text(character(27));
+      return text(key_text(ctrl ? kCtrlEnterCode : kEnterCode));
+    case Key::kEscape: return text(key_text(kEscapeCode));
     case Key::kTab:
       if (ctrl || alt) return std::nullopt;
-      return text(shift ? extended(15) : character(9));
+      return text(shift ? key_text(kShiftTabScan) : key_text(kTabCode));
     case Key::kBackspace:
       if (alt) return std::nullopt;
-      return text(character(ctrl ? 127 : 8));
+      return text(key_text(ctrl ? kCtrlBackspaceCode : kBackspaceCode));
     case Key::kUp: case Key::kDown: case Key::kLeft: case Key::kRight:
     case Key::kInsert: case Key::kDelete: case Key::kHome: case Key::kEnd:
     case Key::kPageUp: case Key::kPageDown:
@@ -166,20 +172,11 @@ std::optional<QueuedKey> translate_key(const KeyPress& press, std::uint8_t& flag
     case Key::kKeypad5:
       if (shift != ((flags & kNumLockFlag) != 0)) return text("5");
       return std::nullopt;
-    default: break;  // the keypad's digit keys and its point
+    case Key::kKeypad0: case Key::kKeypad1: case Key::kKeypad2: case Key::kKeypad3: case Key::kKeypad4:
+    case Key::kKeypad6: case Key::kKeypad7: case Key::kKeypad8: case Key::kKeypad9: case Key::kKeypadPoint:
+      return keypad_text(press.key, shift, ctrl, alt, flags);
   }
-  // Num Lock decides whether a keypad key types its digit; Shift turns that
-  // round for the one press.
-  if (alt || ctrl) {
-    Key grey = keypad_navigation(press.key);
-    if (ctrl && grey != Key::kNone) return navigation_text(grey, true, flags);
-    return std::nullopt;
-  }
-  if (shift != ((flags & kNumLockFlag) != 0)) {
-    if (press.key == Key::kKeypadPoint) return text(".");
-    return text(character('0' + keypad_digit(press.key)));
-  }
-  return navigation_text(keypad_navigation(press.key), false, flags);
+  return std::nullopt;
 }
 
 void Keyboard::press(const KeyPress& key) {

@@ -10,6 +10,7 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "console/keys.h"
 
@@ -26,6 +27,71 @@ enum ShiftFlag : std::uint8_t {
   kCapsLockFlag = 0x40,
   kInsertFlag = 0x80,
 };
+
+/// Character codes of key texts that do something other than type.
+enum KeyCode : std::uint8_t {
+  kCtrlCCode = 3,
+  kBackspaceCode = 8,
+  kTabCode = 9,
+  kCtrlEnterCode = 10,
+  kEnterCode = 13,
+  kEscapeCode = 27,  ///< also Ctrl+[
+  kCtrlBackslashCode = 28,
+  kCtrlRightBracketCode = 29,
+  kCtrl6Code = 30,
+  kCtrlMinusCode = 31,
+  kCtrlBackspaceCode = 127,
+};
+
+/// Scan codes: the second character of an extended key's text. Where a
+/// name stands for a block (F1 to F10, Alt with 1 to 9, F11 and F12), the
+/// others follow it one by one.
+enum ScanCode : std::uint8_t {
+  kCtrl2Scan = 3,
+  kShiftTabScan = 15,
+  kF1Scan = 59,
+  kHomeScan = 71,
+  kUpScan = 72,
+  kPageUpScan = 73,
+  kLeftScan = 75,
+  kRightScan = 77,
+  kEndScan = 79,
+  kDownScan = 80,
+  kPageDownScan = 81,
+  kInsertScan = 82,
+  kDeleteScan = 83,
+  kShiftF1Scan = 84,
+  kCtrlF1Scan = 94,
+  kAltF1Scan = 104,
+  kCtrlLeftScan = 115,
+  kCtrlRightScan = 116,
+  kCtrlEndScan = 117,
+  kCtrlPageDownScan = 118,
+  kCtrlHomeScan = 119,
+  kAlt1Scan = 120,
+  kAlt0Scan = 129,
+  kAltMinusScan = 130,
+  kAltEqualsScan = 131,
+  kCtrlPageUpScan = 132,
+  kF11Scan = 133,
+  kShiftF11Scan = 135,
+  kCtrlF11Scan = 137,
+  kAltF11Scan = 139,
+  kCtrlUpScan = 141,
+  kCtrlDownScan = 145,
+  kCtrlInsertScan = 146,
+  kCtrlDeleteScan = 147,
+};
+
+/// The key text of one character.
+inline std::string key_text(KeyCode code) { return std::string(1, static_cast<char>(code)); }
+/// The key text of an extended key: NUL and its scan code.
+inline std::string key_text(ScanCode scan) { return std::string{'\0', static_cast<char>(scan)}; }
+/// The scan code of an extended key's text; nullopt for any other text.
+inline std::optional<std::uint8_t> scan_code_of(std::string_view text) {
+  if (text.size() != 2 || text[0] != '\0') return std::nullopt;
+  return static_cast<std::uint8_t>(text[1]);
+}
 
 /// What a key press puts in the queue.
 struct QueuedKey {

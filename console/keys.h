@@ -73,6 +73,13 @@ constexpr int keypad_digit(Key key) {
   return -1;
 }
 
+/// Shift, Ctrl, Alt and the lock keys: alone they give no key text, and
+/// held down they act once, however long they are held.
+constexpr bool acts_once(Key key) {
+  return key == Key::kShift || key == Key::kCtrl || key == Key::kAlt || key == Key::kCapsLock ||
+         key == Key::kNumLock || key == Key::kScrollLock;
+}
+
 enum Modifier : std::uint8_t { kShiftHeld = 1, kCtrlHeld = 2, kAltHeld = 4 };
 
 /// The lock states a host read with a press, where its device reports them

@@ -44,41 +44,43 @@ enum class Edit {
   kRefused,      // any other key: the bell
 };
 
-bool is_function_key(unsigned char scan) {
+bool is_function_key(std::uint8_t scan) {
   // F1..F10 plain, shifted, with Ctrl and with Alt; then F11 and F12 in the
   // same four variants.
-  return (scan >= 59 && scan <= 68) || (scan >= 84 && scan <= 113) || (scan >= 133 && scan <= 140);
+  return (scan >= kF1Scan && scan < kF1Scan + 10) || (scan >= kShiftF1Scan && scan < kAltF1Scan + 10) ||
+         (scan >= kF11Scan && scan < kAltF11Scan + 2);
 }
 
 Edit classify(const QueuedKey& entry) {
   if (entry.is_break) return Edit::kBreak;
   const std::string& text = entry.text;
   if (text.size() == 1) {
-    switch (static_cast<unsigned char>(text[0])) {
-      case 3: return Edit::kBreak;  // Ctrl+C
-      case 8: return Edit::kBackspace;
-      case 9: return Edit::kTab;
-      case 13: return Edit::kEnter;
-      case 27: return Edit::kDeleteLine;
+    const auto code = static_cast<std::uint8_t>(text[0]);
+    switch (code) {
+      case kCtrlCCode: return Edit::kBreak;
+      case kBackspaceCode: return Edit::kBackspace;
+      case kTabCode: return Edit::kTab;
+      case kEnterCode: return Edit::kEnter;
+      case kEscapeCode: return Edit::kDeleteLine;
       default:
         // Other control codes would act on the screen when echoed (a line
         // feed, a cursor move), so they are refused rather than typed.
-        return static_cast<unsigned char>(text[0]) >= 32 ? Edit::kType : Edit::kRefused;
+        return code >= ' ' ? Edit::kType : Edit::kRefused;
     }
   }
-  if (text.size() != 2 || text[0] != '\0') return Edit::kRefused;
-  const auto scan = static_cast<unsigned char>(text[1]);
-  switch (scan) {
-    case 71: return Edit::kHome;
-    case 75: return Edit::kLeft;
-    case 77: return Edit::kRight;
-    case 79: return Edit::kEnd;
-    case 82: return Edit::kInsert;
-    case 83: return Edit::kDelete;
-    case 115: return Edit::kWordLeft;
-    case 116: return Edit::kWordRight;
-    case 117: return Edit::kDeleteToEnd;
-    default: return is_function_key(scan) ? Edit::kNothing : Edit::kRefused;
+  const std::optional<std::uint8_t> scan = scan_code_of(text);
+  if (!scan) return Edit::kRefused;
+  switch (*scan) {
+    case kHomeScan: return Edit::kHome;
+    case kLeftScan: return Edit::kLeft;
+    case kRightScan: return Edit::kRight;
+    case kEndScan: return Edit::kEnd;
+    case kInsertScan: return Edit::kInsert;
+    case kDeleteScan: return Edit::kDelete;
+    case kCtrlLeftScan: return Edit::kWordLeft;
+    case kCtrlRightScan: return Edit::kWordRight;
+    case kCtrlEndScan: return Edit::kDeleteToEnd;
+    default: return is_function_key(*scan) ? Edit::kNothing : Edit::kRefused;
   }
 }
 

@@ -77,14 +77,6 @@ std::optional<KeyPress> press_typing(char32_t typed) {
   return KeyPress{Key::kGlyph, *code, 0};
 }
 
-bool acts_once(Key key) {
-  switch (key) {
-    case Key::kShift: case Key::kCtrl: case Key::kAlt:
-    case Key::kCapsLock: case Key::kNumLock: case Key::kScrollLock: return true;
-    default: return false;
-  }
-}
-
 }  // namespace
 
 std::optional<KeyPress> key_press_for(const BrowserKey& event) {

@@ -151,14 +151,6 @@ bool is_full_screen_toggle(const SDL_Keysym& keysym) {
          (modifiers_of(keysym.mod) & kAltHeld) != 0;
 }
 
-bool repeats(const KeyPress& press) {
-  switch (press.key) {
-    case Key::kShift: case Key::kCtrl: case Key::kAlt:
-    case Key::kCapsLock: case Key::kNumLock: case Key::kScrollLock: return false;
-    default: return true;
-  }
-}
-
 std::uint8_t lock_flags_for(std::uint16_t sdl_modifiers) {
   std::uint8_t flags = 0;
   if (sdl_modifiers & KMOD_CAPS) flags |= kCapsLockFlag;

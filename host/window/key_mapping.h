@@ -51,10 +51,6 @@ bool is_keypad_key(const SDL_Keysym& keysym);
 /// Whether a key-down is Alt+Enter, which the window keeps for itself.
 bool is_full_screen_toggle(const SDL_Keysym& keysym);
 
-/// Whether a repeat of this key (held down) counts as a new press: the lock
-/// keys and Shift, Ctrl and Alt alone act once however long they are held.
-bool repeats(const KeyPress& press);
-
 /// The lock states of an SDL modifier state as shift-state bits (Caps Lock
 /// 40h, Num Lock 20h, Scroll Lock 10h).
 std::uint8_t lock_flags_for(std::uint16_t sdl_modifiers);

@@ -220,7 +220,7 @@ std::optional<HostEvent> WindowHost::handle(const SDL_Event& event) {
         return std::nullopt;
       }
       std::optional<KeyPress> press = key_press_for(event.key.keysym);
-      if (!press || (event.key.repeat && !repeats(*press))) return std::nullopt;
+      if (!press || (event.key.repeat && acts_once(press->key))) return std::nullopt;
       return HostEvent{HostEvent::kKey, *press, 0};
     }
     case SDL_TEXTINPUT: {
