@@ -117,13 +117,13 @@ TerminalDescription describe_terminal(const Terminfo& terminfo, const std::vecto
   // for one that did not (iTerm2's protocol has no query: its hint stays).
   const bool ask_hints = !answers.device_attributes;
   if (description.multiplexer != Multiplexer::kNone) {
-    description.graphics = GraphicsProtocol::kNone;
+    description.graphics = PictureProtocol::kSymbols;
   } else if (answers.kitty_graphics || (ask_hints && hints.kitty)) {
-    description.graphics = GraphicsProtocol::kKitty;
+    description.graphics = PictureProtocol::kKitty;
   } else if (answers.sixel || (ask_hints && hints.sixel)) {
-    description.graphics = GraphicsProtocol::kSixel;
+    description.graphics = PictureProtocol::kSixel;
   } else if (hints.iterm) {
-    description.graphics = GraphicsProtocol::kIterm;
+    description.graphics = PictureProtocol::kIterm;
   }
   description.colours = terminfo.colours;
   description.direct_colour = terminfo.colours >= (1 << 24) || hints.direct_colour;
@@ -159,14 +159,31 @@ TerminalDescription describe_terminal(const Terminfo& terminfo, const std::vecto
   return description;
 }
 
+std::string_view protocol_name(PictureProtocol protocol) {
+  switch (protocol) {
+    case PictureProtocol::kSymbols: return "symbols";
+    case PictureProtocol::kSixel: return "sixel";
+    case PictureProtocol::kKitty: return "kitty";
+    case PictureProtocol::kIterm: return "iTerm2";
+  }
+  return "?";
+}
+
+std::string_view multiplexer_name(Multiplexer multiplexer) {
+  switch (multiplexer) {
+    case Multiplexer::kNone: return "none";
+    case Multiplexer::kTmux: return "tmux";
+    case Multiplexer::kScreen: return "screen";
+  }
+  return "?";
+}
+
 std::string summary(const TerminalDescription& terminal) {
-  static constexpr const char* kGraphics[] = {"symbols", "sixel", "kitty", "iTerm2"};
-  static constexpr const char* kMultiplexer[] = {"none", "tmux", "screen"};
-  return std::string("graphics ") + kGraphics[static_cast<int>(terminal.graphics)] + ", " +
+  return "graphics " + std::string(protocol_name(terminal.graphics)) + ", " +
          std::to_string(terminal.colours) + " colours" + (terminal.direct_colour ? " and 24-bit" : "") + ", " +
          (terminal.utf8 ? "UTF-8" : "ASCII") + ", cell " + std::to_string(terminal.cell_width) + " x " +
          std::to_string(terminal.cell_height) + " pixels, multiplexer " +
-         kMultiplexer[static_cast<int>(terminal.multiplexer)] + ", kitty keys " +
+         std::string(multiplexer_name(terminal.multiplexer)) + ", kitty keys " +
          (terminal.kitty_keyboard ? "yes" : "no") + ", cursor shapes " +
          (terminal.sequences.cursor_block.empty() ? "no" : "yes") + ", " + (terminal.answered ? "answered" : "silent") +
          (terminal.version.empty() ? "" : " (" + terminal.version + ")");

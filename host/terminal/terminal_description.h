@@ -19,15 +19,20 @@
 
 namespace kpg {
 
-/// How pictures can be sent; kNone: as text symbols.
-enum class GraphicsProtocol { kNone, kSixel, kKitty, kIterm };
+/// How pictures are sent: as text symbols, or as an image in one of the
+/// pixel protocols.
+enum class PictureProtocol { kSymbols, kSixel, kKitty, kIterm };
+/// "symbols", "sixel", "kitty", "iTerm2".
+std::string_view protocol_name(PictureProtocol protocol);
 
 /// A terminal multiplexer between the program and the terminal.
 enum class Multiplexer { kNone, kTmux, kScreen };
+/// "none", "tmux", "screen".
+std::string_view multiplexer_name(Multiplexer multiplexer);
 
 struct TerminalDescription {
   // ---- What the picture needs ----
-  GraphicsProtocol graphics = GraphicsProtocol::kNone;
+  PictureProtocol graphics = PictureProtocol::kSymbols;
   /// Colours of the terminfo entry, which text is drawn in (0: none).
   int colours = 0;
   /// The terminal takes 24-bit colour sequences (terminfo, COLORTERM, or

@@ -134,12 +134,7 @@ CellBox fit_picture(int columns, int rows, int cell_width, int cell_height) {
 
 PictureSettings picture_settings(const TerminalDescription& terminal) {
   PictureSettings settings;
-  switch (terminal.graphics) {
-    case GraphicsProtocol::kNone: settings.protocol = PictureProtocol::kSymbols; break;
-    case GraphicsProtocol::kSixel: settings.protocol = PictureProtocol::kSixel; break;
-    case GraphicsProtocol::kKitty: settings.protocol = PictureProtocol::kKitty; break;
-    case GraphicsProtocol::kIterm: settings.protocol = PictureProtocol::kIterm; break;
-  }
+  settings.protocol = terminal.graphics;
   if (terminal.direct_colour && terminal.colours >= 256) {
     settings.colours = PictureColours::kTrueColour;
   } else if (terminal.colours >= 256) {

@@ -30,7 +30,6 @@ namespace kpg {
 class GraphicsScreen;
 class PictureModules;
 
-enum class PictureProtocol { kSymbols, kSixel, kKitty, kIterm };
 /// From most colours to fewest; kNone is the terminal's own two.
 enum class PictureColours { kTrueColour, k256, k16, k8, kNone };
 

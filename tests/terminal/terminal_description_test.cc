@@ -128,7 +128,7 @@ struct DescribeCase {
   std::vector<std::string> environment;
   int terminfo_colours;
   TerminalAnswers answers;
-  GraphicsProtocol graphics;
+  PictureProtocol graphics;
   PictureColours colours;
 };
 
@@ -140,35 +140,35 @@ TEST(DescribeTerminal, AnswersBeforeHintsAndTheMultiplexerAboveBoth) {
   late_kitty.kitty_graphics = true;
   const DescribeCase cases[] = {
       // Silent terminals: the hints of the terminal's name and variables.
-      {{"TERM=foot"}, 256, silent, GraphicsProtocol::kSixel, PictureColours::k256},
-      {{"TERM=xterm-kitty"}, 256, silent, GraphicsProtocol::kKitty, PictureColours::kTrueColour},
-      {{"TERM=xterm-256color"}, 256, silent, GraphicsProtocol::kNone, PictureColours::kTrueColour},
-      {{"TERM=xterm"}, 256, silent, GraphicsProtocol::kNone, PictureColours::k256},
-      {{"TERM=mlterm"}, 256, silent, GraphicsProtocol::kSixel, PictureColours::k256},
-      {{"TERM=mlterm-256color"}, 256, silent, GraphicsProtocol::kNone, PictureColours::k256},
-      {{"TERM=xterm", "KONSOLE_VERSION=221203"}, 256, silent, GraphicsProtocol::kSixel, PictureColours::k256},
-      {{"TERM=xterm", "KONSOLE_VERSION=210800"}, 256, silent, GraphicsProtocol::kNone, PictureColours::k256},
-      {{"TERM=xterm", "KONSOLE_VERSION=22x"}, 256, silent, GraphicsProtocol::kNone, PictureColours::k256},
-      {{"TERM=xterm", "TERM_PROGRAM=WezTerm"}, 256, silent, GraphicsProtocol::kSixel, PictureColours::k256},
-      {{"TERM=xterm", "VTE_VERSION=7006"}, 256, silent, GraphicsProtocol::kNone, PictureColours::kTrueColour},
-      {{"TERM=linux", "VTE_VERSION=7006"}, 256, silent, GraphicsProtocol::kNone, PictureColours::k256},
-      {{"TERM=xterm", "LC_TERMINAL=iTerm2"}, 256, answered(), GraphicsProtocol::kIterm, PictureColours::kTrueColour},
+      {{"TERM=foot"}, 256, silent, PictureProtocol::kSixel, PictureColours::k256},
+      {{"TERM=xterm-kitty"}, 256, silent, PictureProtocol::kKitty, PictureColours::kTrueColour},
+      {{"TERM=xterm-256color"}, 256, silent, PictureProtocol::kSymbols, PictureColours::kTrueColour},
+      {{"TERM=xterm"}, 256, silent, PictureProtocol::kSymbols, PictureColours::k256},
+      {{"TERM=mlterm"}, 256, silent, PictureProtocol::kSixel, PictureColours::k256},
+      {{"TERM=mlterm-256color"}, 256, silent, PictureProtocol::kSymbols, PictureColours::k256},
+      {{"TERM=xterm", "KONSOLE_VERSION=221203"}, 256, silent, PictureProtocol::kSixel, PictureColours::k256},
+      {{"TERM=xterm", "KONSOLE_VERSION=210800"}, 256, silent, PictureProtocol::kSymbols, PictureColours::k256},
+      {{"TERM=xterm", "KONSOLE_VERSION=22x"}, 256, silent, PictureProtocol::kSymbols, PictureColours::k256},
+      {{"TERM=xterm", "TERM_PROGRAM=WezTerm"}, 256, silent, PictureProtocol::kSixel, PictureColours::k256},
+      {{"TERM=xterm", "VTE_VERSION=7006"}, 256, silent, PictureProtocol::kSymbols, PictureColours::kTrueColour},
+      {{"TERM=linux", "VTE_VERSION=7006"}, 256, silent, PictureProtocol::kSymbols, PictureColours::k256},
+      {{"TERM=xterm", "LC_TERMINAL=iTerm2"}, 256, answered(), PictureProtocol::kIterm, PictureColours::kTrueColour},
       // An answer beats the hints both ways.
-      {{"TERM=xterm-256color"}, 256, answered(true), GraphicsProtocol::kSixel, PictureColours::kTrueColour},
-      {{"TERM=foot"}, 256, answered(), GraphicsProtocol::kNone, PictureColours::k256},
-      {{"TERM=xterm-256color"}, 256, kitty, GraphicsProtocol::kKitty, PictureColours::kTrueColour},
-      {{"TERM=xterm-256color"}, 256, late_kitty, GraphicsProtocol::kKitty, PictureColours::kTrueColour},
+      {{"TERM=xterm-256color"}, 256, answered(true), PictureProtocol::kSixel, PictureColours::kTrueColour},
+      {{"TERM=foot"}, 256, answered(), PictureProtocol::kSymbols, PictureColours::k256},
+      {{"TERM=xterm-256color"}, 256, kitty, PictureProtocol::kKitty, PictureColours::kTrueColour},
+      {{"TERM=xterm-256color"}, 256, late_kitty, PictureProtocol::kKitty, PictureColours::kTrueColour},
       // Inside a multiplexer, symbols whatever is said.
-      {{"TERM=xterm-kitty", "TMUX=sock,1,0"}, 256, kitty, GraphicsProtocol::kNone, PictureColours::kTrueColour},
-      {{"TERM=tmux-256color"}, 256, answered(true), GraphicsProtocol::kNone, PictureColours::k256},
-      {{"TERM=screen", "STY=1.pts"}, 8, silent, GraphicsProtocol::kNone, PictureColours::k8},
+      {{"TERM=xterm-kitty", "TMUX=sock,1,0"}, 256, kitty, PictureProtocol::kSymbols, PictureColours::kTrueColour},
+      {{"TERM=tmux-256color"}, 256, answered(true), PictureProtocol::kSymbols, PictureColours::k256},
+      {{"TERM=screen", "STY=1.pts"}, 8, silent, PictureProtocol::kSymbols, PictureColours::k8},
       // The colours are terminfo's; 24-bit only on top of 256.
-      {{"TERM=vt100"}, 0, silent, GraphicsProtocol::kNone, PictureColours::kNone},
-      {{"TERM=xterm-256color"}, 88, silent, GraphicsProtocol::kNone, PictureColours::k16},
-      {{"TERM=xterm-256color"}, 8, silent, GraphicsProtocol::kNone, PictureColours::k8},
-      {{"TERM=linux"}, 8, silent, GraphicsProtocol::kNone, PictureColours::k8},
-      {{"TERM=xterm-256color", "COLORTERM=truecolor"}, 256, silent, GraphicsProtocol::kNone, PictureColours::kTrueColour},
-      {{"TERM=foot", "COLORTERM=24bit"}, 256, answered(true), GraphicsProtocol::kSixel, PictureColours::kTrueColour},
+      {{"TERM=vt100"}, 0, silent, PictureProtocol::kSymbols, PictureColours::kNone},
+      {{"TERM=xterm-256color"}, 88, silent, PictureProtocol::kSymbols, PictureColours::k16},
+      {{"TERM=xterm-256color"}, 8, silent, PictureProtocol::kSymbols, PictureColours::k8},
+      {{"TERM=linux"}, 8, silent, PictureProtocol::kSymbols, PictureColours::k8},
+      {{"TERM=xterm-256color", "COLORTERM=truecolor"}, 256, silent, PictureProtocol::kSymbols, PictureColours::kTrueColour},
+      {{"TERM=foot", "COLORTERM=24bit"}, 256, answered(true), PictureProtocol::kSixel, PictureColours::kTrueColour},
   };
   for (const DescribeCase& c : cases) {
     Terminfo terminfo;
@@ -229,6 +229,24 @@ TEST(DescribeTerminal, MultiplexerAndTheQueriesItTakes) {
   for (const Case& c : cases) {
     EXPECT_EQ(c.strings, may_ask_strings(c.environment)) << c.environment.front();
     EXPECT_EQ(c.graphics, may_ask_graphics(c.environment)) << c.environment.front();
+  }
+}
+
+TEST(DescribeTerminal, TheSummaryNamesTheProtocolAndTheMultiplexer) {
+  TerminalDescription terminal;
+  const std::pair<PictureProtocol, std::string> protocols[] = {
+      {PictureProtocol::kSymbols, "graphics symbols,"}, {PictureProtocol::kSixel, "graphics sixel,"},
+      {PictureProtocol::kKitty, "graphics kitty,"}, {PictureProtocol::kIterm, "graphics iTerm2,"}};
+  for (const auto& [protocol, named] : protocols) {
+    terminal.graphics = protocol;
+    EXPECT_TRUE(summary(terminal).starts_with(named)) << summary(terminal);
+  }
+  const std::pair<Multiplexer, std::string> multiplexers[] = {
+      {Multiplexer::kNone, "multiplexer none,"}, {Multiplexer::kTmux, "multiplexer tmux,"},
+      {Multiplexer::kScreen, "multiplexer screen,"}};
+  for (const auto& [multiplexer, named] : multiplexers) {
+    terminal.multiplexer = multiplexer;
+    EXPECT_NE(std::string::npos, summary(terminal).find(named)) << summary(terminal);
   }
 }
 
