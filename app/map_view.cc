@@ -22,13 +22,13 @@ void show_map(Guide& guide) {
     console.clear_screen();
     console.print_line("Park is located in Caldoren.");
     console.sleep_seconds(3);
-    console.set_screen_mode(13);
-    console.set_screen_mode(0);
+    console.set_screen_mode(kGraphicsMode);
+    console.set_screen_mode(kTextMode);
     back_to_text(console);
     return;
   }
 
-  console.set_screen_mode(13);
+  console.set_screen_mode(kGraphicsMode);
   GraphicsScreen& screen = console.graphics();
   screen.set_palette(kDotAttribute, kBrightRed);
   console.set_color(kDotAttribute);
@@ -50,7 +50,7 @@ void show_map(Guide& guide) {
   screen.flood_fill(x, y, kDotAttribute, kDotAttribute);
   console.flush_keyboard();
   console.wait_key();
-  console.set_screen_mode(0, 0, 0);
+  console.set_screen_mode(kTextMode, 0, 0);
   back_to_text(console);
 }
 

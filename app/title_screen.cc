@@ -82,7 +82,7 @@ void main_sequence(Guide& guide) {
     console.print_line("This program requires EGA or better.");
     console.end_program();
   }
-  console.set_screen_mode(0);
+  console.set_screen_mode(kTextMode);
   console.set_text_size(80, 25);
   console.clear_screen();
   for (const TitleLine& line : kTitle) print_centered(console, line.row, line.text);

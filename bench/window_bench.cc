@@ -165,7 +165,7 @@ class TimedHost : public kpg::Host {
   kpg::HostEvent wait_event(std::optional<kpg::Micros> deadline) override { return inner_.wait_event(deadline); }
   void present(const kpg::DisplayView& view) override {
     bool list = false;
-    if (view.mode == 0 && view.rows == 43)
+    if (view.mode == kpg::kTextMode && view.rows == 43)
       for (const kpg::TextCell& cell : view.cells) list = list || (cell.character == 16 && cell.attribute == 0x09);
     inner_.present(view);
     std::lock_guard lock(mutex_);

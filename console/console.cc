@@ -43,15 +43,15 @@ Console::~Console() = default;
 
 void Console::set_text_size(int columns, int rows, SourcePlace where) {
   if (columns != 80 || (rows != 25 && rows != 43)) raise_error(kIllegalFunctionCall, where);
-  if (mode_ == 0 && columns == text_.columns() && rows == text_.rows()) return;
+  if (mode_ == kTextMode && columns == text_.columns() && rows == text_.rows()) return;
   // Once the display has shown 43 rows it can again: a terminal that has
   // shrunk since is the host's to deal with, not a failure of the program.
   if (rows == 43 && !can_show_43_rows_) {
     if (!host_.can_show_text(columns, rows)) raise_error(kIllegalFunctionCall, where);
     can_show_43_rows_ = true;
   }
-  if (mode_ != 0) {
-    mode_ = 0;
+  if (mode_ != kTextMode) {
+    mode_ = kTextMode;
     reset_colours();
   }
   enter_text_mode(columns, rows);
@@ -65,31 +65,31 @@ void Console::enter_text_mode(int columns, int rows) {
 }
 
 void Console::reset_colours() {
-  foreground_ = mode_ == 13 ? 15 : 7;
+  foreground_ = mode_ == kGraphicsMode ? 15 : 7;
   background_ = 0;
   text_.set_attribute(0x07);
 }
 
-void Console::set_screen_mode(int mode, SourcePlace where) {
-  int pages_now = mode_ == 0 ? text_.active_page() : 0;
-  int visible_now = mode_ == 0 ? text_.visible_page() : 0;
+void Console::set_screen_mode(ScreenMode mode, SourcePlace where) {
+  int pages_now = mode_ == kTextMode ? text_.active_page() : 0;
+  int visible_now = mode_ == kTextMode ? text_.visible_page() : 0;
   if (mode != mode_) pages_now = visible_now = 0;
   set_screen_mode(mode, pages_now, visible_now, where);
 }
 
-void Console::set_screen_mode(int mode, int active, int visible, SourcePlace where) {
-  if (mode != 0 && mode != 13) raise_error(kIllegalFunctionCall, where);
-  int page_count = mode == 13 ? 1 : mode_ == 13 ? TextScreen::pages_for(25) : text_.page_count();
+void Console::set_screen_mode(ScreenMode mode, int active, int visible, SourcePlace where) {
+  if (mode != kTextMode && mode != kGraphicsMode) raise_error(kIllegalFunctionCall, where);
+  int page_count = mode == kGraphicsMode ? 1 : mode_ == kGraphicsMode ? TextScreen::pages_for(25) : text_.page_count();
   if (active < 0 || active >= page_count || visible < 0 || visible >= page_count) raise_error(kIllegalFunctionCall, where);
   if (mode == mode_) {
-    if (mode == 13 || (active == text_.active_page() && visible == text_.visible_page())) return;
+    if (mode == kGraphicsMode || (active == text_.active_page() && visible == text_.visible_page())) return;
     text_.select_pages(active, visible);
     reset_colours();
     return;
   }
-  if (mode == 13 && !host_.can_show_graphics()) raise_error(kIllegalFunctionCall, where);
+  if (mode == kGraphicsMode && !host_.can_show_graphics()) raise_error(kIllegalFunctionCall, where);
   mode_ = mode;
-  if (mode == 13) {
+  if (mode == kGraphicsMode) {
     graphics_.reset();
     text_.reset(40, 25);  // the text pages' contents are lost with the mode
     as_found_ = false;
@@ -104,15 +104,15 @@ void Console::set_screen_mode(int mode, int active, int visible, SourcePlace whe
 }
 
 void Console::set_pages(int active, int visible, SourcePlace where) {
-  if (mode_ == 13) {
+  if (mode_ == kGraphicsMode) {
     if (active != 0 || visible != 0) raise_error(kIllegalFunctionCall, where);
     return;
   }
-  set_screen_mode(0, active, visible, where);
+  set_screen_mode(kTextMode, active, visible, where);
 }
 
 void Console::clear_screen() {
-  if (mode_ == 13) {
+  if (mode_ == kGraphicsMode) {
     for (int y = 0; y < GraphicsScreen::kHeight; ++y)
       for (int x = 0; x < GraphicsScreen::kWidth; ++x) graphics_.set_pixel(x, y, 0);
     graphics_.move_text_cursor(1, 1);
@@ -122,7 +122,7 @@ void Console::clear_screen() {
 }
 
 void Console::set_color(int foreground, SourcePlace where) {
-  if (mode_ == 13) {
+  if (mode_ == kGraphicsMode) {
     graphics_.set_color(foreground, where);
     foreground_ = foreground;
     return;
@@ -131,7 +131,7 @@ void Console::set_color(int foreground, SourcePlace where) {
 }
 
 void Console::set_color(int foreground, int background, SourcePlace where) {
-  if (mode_ == 13 || foreground < 0 || foreground > 31 || background < 0 || background > 15)
+  if (mode_ == kGraphicsMode || foreground < 0 || foreground > 31 || background < 0 || background > 15)
     raise_error(kIllegalFunctionCall, where);
   foreground_ = foreground;
   background_ = background;
@@ -140,7 +140,7 @@ void Console::set_color(int foreground, int background, SourcePlace where) {
 }
 
 void Console::move_cursor(int row, SourcePlace where) {
-  if (mode_ == 13) {
+  if (mode_ == kGraphicsMode) {
     move_cursor(row, graphics_.text_column(), where);
     return;
   }
@@ -151,7 +151,7 @@ void Console::move_cursor(int row, SourcePlace where) {
 }
 
 void Console::move_cursor(int row, int column, SourcePlace where) {
-  if (mode_ == 13) {
+  if (mode_ == kGraphicsMode) {
     if (row < 1 || row > GraphicsScreen::kTextRows || column < 1 || column > GraphicsScreen::kTextColumns)
       raise_error(kIllegalFunctionCall, where);
     graphics_.move_text_cursor(row, column);
@@ -174,7 +174,7 @@ void Console::hide_cursor() {
 }
 
 void Console::print_text(std::string_view text) {
-  if (mode_ == 13) {
+  if (mode_ == kGraphicsMode) {
     graphics_.print_text(text);
     return;
   }
@@ -184,7 +184,7 @@ void Console::print_text(std::string_view text) {
 
 void Console::print_line(std::string_view text) {
   print_text(text);
-  if (mode_ == 13) {
+  if (mode_ == kGraphicsMode) {
     graphics_.print_line("");
     return;
   }
@@ -197,7 +197,7 @@ void Console::put_text(std::string_view text) {
   text_.put_text(text, [this] { ring_bell(); });
 }
 
-int Console::cursor_row() const { return mode_ == 13 ? graphics_.text_row() : text_.cursor_row(); }
+int Console::cursor_row() const { return mode_ == kGraphicsMode ? graphics_.text_row() : text_.cursor_row(); }
 
 void Console::force_cursor(std::optional<CursorShape> shape) {
   forced_cursor_ = shape;
@@ -313,9 +313,9 @@ void Console::restore_display() {
   files_.close_all_files();
   forced_cursor_.reset();
   if (as_found_) return;
-  if (mode_ != 0 || text_.columns() != 80 || text_.rows() != 25 || text_.active_page() != 0 ||
+  if (mode_ != kTextMode || text_.columns() != 80 || text_.rows() != 25 || text_.active_page() != 0 ||
       text_.visible_page() != 0) {
-    mode_ = 0;
+    mode_ = kTextMode;
     enter_text_mode(80, 25);
     reset_colours();
   }
@@ -335,7 +335,7 @@ void Console::teletype(std::string_view text) {
     host_.teletype(text);
     return;
   }
-  if (mode_ == 13) {
+  if (mode_ == kGraphicsMode) {
     for (char c : text) {
       if (c == '\r') {
         graphics_.move_text_cursor(graphics_.text_row(), 1);
@@ -409,7 +409,7 @@ DisplayView Console::view() const {
   view.cursor.visible = forced_cursor_ || cursor_visible_;
   view.cursor.start_line = forced_cursor_ ? forced_cursor_->start_line : cursor_start_;
   view.cursor.stop_line = forced_cursor_ ? forced_cursor_->stop_line : cursor_stop_;
-  if (mode_ == 13) view.graphics = &graphics_;
+  if (mode_ == kGraphicsMode) view.graphics = &graphics_;
   view.generation = text_.generation() + graphics_.generation() + settings_generation_;
   return view;
 }

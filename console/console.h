@@ -56,8 +56,8 @@ class Console {
   void set_text_size(int columns, int rows, SourcePlace where = SourcePlace::here());
   /// Modes 0 (text) and 13 (graphics); a change resets colours, pages,
   /// cursors and the cursor shape. Leaving 13 gives text at 40 x 25.
-  void set_screen_mode(int mode, SourcePlace where = SourcePlace::here());
-  void set_screen_mode(int mode, int active, int visible, SourcePlace where = SourcePlace::here());
+  void set_screen_mode(ScreenMode mode, SourcePlace where = SourcePlace::here());
+  void set_screen_mode(ScreenMode mode, int active, int visible, SourcePlace where = SourcePlace::here());
   /// Pages within the size's count (else error 5); a change resets the
   /// colours to 7 on 0 and resumes the new active page's own cursor.
   void set_pages(int active, int visible, SourcePlace where = SourcePlace::here());
@@ -123,7 +123,7 @@ class Console {
   const GraphicsScreen& graphics() const { return graphics_; }
   const std::filesystem::path& data_folder() const { return data_folder_; }
   const TextScreen& text() const { return text_; }
-  int mode() const { return mode_; }
+  ScreenMode mode() const { return mode_; }
   int foreground() const { return foreground_; }
   int background() const { return background_; }
   bool cursor_visible() const { return cursor_visible_; }
@@ -178,7 +178,7 @@ class Console {
   GraphicsScreen graphics_;
   Keyboard keyboard_;
   FieldReader files_;
-  int mode_ = 0;
+  ScreenMode mode_ = kTextMode;
   int foreground_ = 7;
   int background_ = 0;
   bool cursor_visible_ = true;

@@ -33,10 +33,14 @@ struct TextCell {
   friend bool operator==(const TextCell&, const TextCell&) = default;
 };
 
+/// The display modes the program uses, by their numbers on the PC: text,
+/// and the graphics screen of 320 x 200 dots in 256 colours.
+enum ScreenMode : std::uint8_t { kTextMode = 0, kGraphicsMode = 13 };
+
 /// What the display shows now. Valid only during Host::present, but for
 /// `graphics` (see there).
 struct DisplayView {
-  int mode = 0;      ///< 0 text, 13 graphics
+  ScreenMode mode = kTextMode;
   int columns = 80;  ///< text size (the graphics mode's text grid is 40 x 25)
   int rows = 25;
   /// The visible page, rows * columns cells, row by row from the top.
@@ -48,7 +52,7 @@ struct DisplayView {
     int start_line = 7;  ///< scan lines of the shape, 0..31; a cell has 8 (43 rows) or 16 (25 rows)
     int stop_line = 7;
   } cursor;
-  /// The graphics screen while mode is 13, else null. It is the console's
+  /// The graphics screen in kGraphicsMode, else null. It is the console's
   /// own and lives as long as the console: a host may keep this pointer
   /// to draw the picture again in its later calls (a resize noticed in
   /// wait_event or can_show_text), until the next present. It then reads

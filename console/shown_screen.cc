@@ -22,7 +22,7 @@ void ShownScreen::assign(const DisplayView& view) {
   generation = view.generation;
   pixels.clear();
   registers = {};
-  if (view.mode == 13 && view.graphics) {
+  if (view.mode == kGraphicsMode && view.graphics) {
     const auto& buffer = view.graphics->frame_buffer();
     pixels.assign(buffer.begin(), buffer.begin() + GraphicsScreen::kWidth * GraphicsScreen::kHeight);
     registers = view.graphics->registers();
@@ -36,7 +36,7 @@ std::string ShownScreen::row_text(int row) const {
 }
 
 bool ShownScreen::has_blinking_characters() const {
-  if (mode != 0) return false;
+  if (mode != kTextMode) return false;
   return std::any_of(cells.begin(), cells.end(), [](const TextCell& cell) { return (cell.attribute & 0x80) != 0; });
 }
 

@@ -18,12 +18,12 @@
 namespace kpg {
 
 struct ShownScreen {
-  int mode = 0;  ///< 0 text, 13 graphics
+  ScreenMode mode = kTextMode;
   int columns = 80;
   int rows = 25;
   std::vector<TextCell> cells;  ///< rows * columns, row by row from the top
   DisplayView::Cursor cursor;
-  /// In mode 13: the 320 x 200 shown bytes, row by row, and the registers;
+  /// In kGraphicsMode: the 320 x 200 shown bytes, row by row, and the registers;
   /// otherwise no pixels.
   std::vector<std::uint8_t> pixels;
   std::array<Rgb6, 256> registers{};

@@ -136,7 +136,7 @@ class TerminalScreen {
   TerminalSize size_;
   /// The last view shown, as a value.
   ShownScreen frame_;
-  /// The console's graphics screen while the frame is in mode 13, kept as
+  /// The console's graphics screen while the frame is in kGraphicsMode, kept as
   /// the host interface allows: a resize during a wait draws the picture
   /// again from it.
   const GraphicsScreen* graphics_ = nullptr;

@@ -33,7 +33,7 @@ std::string rows_as_line(const ShownScreen& screen, int first, int last) {
     if (start == std::string::npos) continue;
     if (!line.empty() && !ran_on) line += ' ';
     line += ran_on ? text : text.substr(start);
-    ran_on = screen.mode != 0 && static_cast<int>(text.size()) >= screen.columns;
+    ran_on = screen.mode != kTextMode && static_cast<int>(text.size()) >= screen.columns;
   }
   return line;
 }
@@ -50,7 +50,7 @@ int find_row(const ShownScreen& screen, std::string_view wanted) {
 
 std::string screen_text(const ShownScreen& screen) {
   std::string text;
-  if (screen.mode != 0) {
+  if (screen.mode != kTextMode) {
     const auto dot = dot_place(screen);
     text = dot ? "A picture: the map of the province, a red dot in " + place_in_words(dot->first, dot->second) + "."
                : "A picture: the map of the province.";
@@ -72,7 +72,7 @@ std::string screen_text(const ShownScreen& screen) {
 }
 
 std::string pointed_text(const ShownScreen& screen) {
-  if (screen.mode != 0 || screen.cells.empty()) return {};
+  if (screen.mode != kTextMode || screen.cells.empty()) return {};
   const int row = std::clamp(screen.cursor.row, 1, screen.rows);
   const int first = std::clamp(screen.cursor.column, 1, screen.columns);
   int last = first;
@@ -89,7 +89,7 @@ std::string pointed_text(const ShownScreen& screen) {
 }
 
 ScreenAsks screen_asks(const ShownScreen& screen) {
-  if (screen.mode != 0) return {false, true};
+  if (screen.mode != kTextMode) return {false, true};
   if (screen.cells.empty()) return {};
   ScreenAsks asks;
   const int cursor_row = std::clamp(screen.cursor.row, 1, screen.rows);
@@ -183,7 +183,7 @@ std::string Announcer::at_wait(const ShownScreen& screen) {
   if (report_row > 0) {
     searching_ = false;
     words = report_line(screen, report_row) + ". Press any key.";
-  } else if (screen.mode != 0) {
+  } else if (screen.mode != kTextMode) {
     const auto dot = dot_place(screen);
     if (!dot) return {};
     words = "Map of the province: " + park_ + " marked in " + place_in_words(dot->first, dot->second) + ".";

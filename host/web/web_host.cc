@@ -69,13 +69,13 @@ void WebHost::bell() { start_tone(400, tone_units_to_micros(tone_units(2)), now(
 
 void WebHost::present(const DisplayView& view) {
   if (!screen_.take(view)) return;
-  if (view.mode == 13 && view.graphics) printed_ = view.graphics->printed_text();
+  if (view.mode == kGraphicsMode && view.graphics) printed_ = view.graphics->printed_text();
   show();
 }
 
 ShownScreen WebHost::readable() const {
   ShownScreen screen = screen_.shown();
-  if (screen.mode == 13) put_printed_text(screen, printed_);
+  if (screen.mode == kGraphicsMode) put_printed_text(screen, printed_);
   return screen;
 }
 

@@ -24,7 +24,7 @@ void BlinkingScreen::teletype(std::string_view text, const std::function<void()>
 
 void BlinkingScreen::show(ShownScreen screen) {
   shown_ = std::move(screen);
-  cursor_blinks_ = shown_.mode == 0 && shown_.cursor.visible &&
+  cursor_blinks_ = shown_.mode == kTextMode && shown_.cursor.visible &&
                    cursor_lines(shown_.cursor.start_line, shown_.cursor.stop_line,
                                 text_geometry(shown_.columns, shown_.rows).cell_height)
                        .has_value();

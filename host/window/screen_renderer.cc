@@ -35,7 +35,7 @@ ScreenRenderer::ScreenRenderer(const Cp437Font& glyphs16, const Cp437Font& glyph
     : glyphs16_(glyphs16), glyphs8_(glyphs8) {}
 
 PixelRect ScreenRenderer::render(const ShownScreen& screen, BlinkPhase phase) {
-  return screen.mode == 13 ? render_graphics(screen) : render_text(screen, phase);
+  return screen.mode == kGraphicsMode ? render_graphics(screen) : render_text(screen, phase);
 }
 
 bool ScreenRenderer::set_narrow_cells(bool narrow) {
@@ -46,13 +46,13 @@ bool ScreenRenderer::set_narrow_cells(bool narrow) {
 
 PixelRect ScreenRenderer::render_text(const ShownScreen& screen, BlinkPhase phase) {
   const TextGeometry geometry = text_geometry(screen.columns, screen.rows, narrow_);
-  const bool fresh = mode_ != 0 || columns_ != screen.columns || rows_ != screen.rows || drawn_narrow_ != narrow_;
+  const bool fresh = mode_ != kTextMode || columns_ != screen.columns || rows_ != screen.rows || drawn_narrow_ != narrow_;
   if (fresh) {
     drawn_narrow_ = narrow_;
     image_.resize(geometry.image_width, geometry.image_height);
     std::fill(image_.row_data(0), image_.row_data(0) + image_.width() * image_.height(), 0u);
     looks_.assign(screen.cells.size(), CellLook{});
-    mode_ = 0;
+    mode_ = kTextMode;
     columns_ = screen.columns;
     rows_ = screen.rows;
   }
@@ -114,10 +114,10 @@ void ScreenRenderer::draw_cell(const TextGeometry& geometry, int row, int column
 
 PixelRect ScreenRenderer::render_graphics(const ShownScreen& screen) {
   constexpr int kWidth = GraphicsScreen::kWidth, kHeight = GraphicsScreen::kHeight;
-  const bool fresh = mode_ != 13;
+  const bool fresh = mode_ != kGraphicsMode;
   if (fresh) {
     image_.resize(kWidth, kHeight);
-    mode_ = 13;
+    mode_ = kGraphicsMode;
     pixels_.clear();
   }
   std::vector<std::uint8_t> pixels = screen.pixels;

@@ -42,7 +42,7 @@ TEST(MapView, TheDotIsTwentyOnePixelsInItsBoxWithTheCornersKept) {
   write_map(run);
   open_map(run, 100, 50);
   const auto& map = run.host.frame_at_key(3);
-  ASSERT_EQ(map.mode, 13);
+  ASSERT_EQ(map.mode, kGraphicsMode);
   EXPECT_EQ(map.registers[255], (Rgb6{63, 0, 0}));
   EXPECT_EQ(map.registers[0], (Rgb6{0, 1, 2}));
   EXPECT_EQ(map.registers[21], (Rgb6{63, 0, 1})) << "the palette file's values as they came";
@@ -59,7 +59,7 @@ TEST(MapView, TheDotIsTwentyOnePixelsInItsBoxWithTheCornersKept) {
   // in the top eight pixel rows, 25 cells wide.
   const HeadlessHost::Frame* status = nullptr;
   for (const auto& frame : run.host.frames())
-    if (frame.mode == 13 && !status) status = &frame;
+    if (frame.mode == kGraphicsMode && !status) status = &frame;
   ASSERT_NE(status, nullptr);
   EXPECT_EQ(status->registers[255], (Rgb6{63, 0, 0}));
   int lit = 0, outside = 0;
@@ -85,7 +85,7 @@ TEST(MapView, PositionsWithOneZeroOrNegativeStillDrawADot) {
     write_map(run);
     open_map(run, x, y);
     const auto& map = run.host.frame_at_key(3);
-    ASSERT_EQ(map.mode, 13) << x << "," << y;
+    ASSERT_EQ(map.mode, kGraphicsMode) << x << "," << y;
     EXPECT_EQ(dot_pixels(map), pixels) << x << "," << y;
   }
 }
@@ -100,7 +100,7 @@ TEST(MapView, AfterTheMapTheListIsRedrawnWithThePointerOnTheFirstParkAndNoTone) 
   run.run();
   EXPECT_EQ(run.host.tones_at_key(5), run.host.tones_at_key(4)) << "no tone on the way back";
   const auto& list = run.host.frame_at_key(5);
-  EXPECT_EQ(list.mode, 0);
+  EXPECT_EQ(list.mode, kTextMode);
   EXPECT_EQ(list.rows, 43);
   EXPECT_EQ(list.row_text(1), "\x10Map Park");
   EXPECT_EQ(list.row_text(2), " Second Park");
@@ -160,7 +160,7 @@ TEST(MapView, MissingOrShortMapFilesEndTheRunWithLineOne) {
     run.host.type("y");
     ProgramEnd end = run.run();
     EXPECT_TRUE(end.message.starts_with(c.error)) << end.message;
-    EXPECT_EQ(run.host.last_frame().mode, 0) << "the display is set back";
+    EXPECT_EQ(run.host.last_frame().mode, kTextMode) << "the display is set back";
     EXPECT_EQ(run.host.last_frame().rows, 25);
   }
 }

@@ -72,7 +72,7 @@ TEST(ParkDetails, KeysTypedWhileTheListOrThePageIsShownAreDiscarded) {
   run.host.type("q");
   run.host.type("<esc>");
   run.run();
-  EXPECT_EQ(run.host.frame_at_key(3).mode, 0) << "the typed-ahead m did not open the map";
+  EXPECT_EQ(run.host.frame_at_key(3).mode, kTextMode) << "the typed-ahead m did not open the map";
   EXPECT_EQ(run.host.frame_at_key(3).rows, 43);
 }
 

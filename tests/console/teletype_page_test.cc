@@ -11,7 +11,7 @@ namespace {
 
 TEST(TeletypePage, StartsBlankWithTheCursorHome) {
   const ShownScreen shown = TeletypePage{}.shown();
-  EXPECT_EQ(shown.mode, 0);
+  EXPECT_EQ(shown.mode, kTextMode);
   ASSERT_EQ(shown.cells.size(), 80u * 25u);
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(shown.row_text(row), "") << row;
   EXPECT_EQ(shown.cell(25, 80), (TextCell{' ', 0x07}));

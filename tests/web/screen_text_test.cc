@@ -27,7 +27,7 @@ TEST(ScreenTextTest, RowsAsUnicodeWithoutTrailingBlanks) {
 // its printed text, `printed` on row 1.
 ShownScreen map_with_dot(int x, int y, const std::string& printed = {}) {
   ShownScreen screen;
-  screen.mode = 13;
+  screen.mode = kGraphicsMode;
   screen.pixels.assign(320 * 200, 1);
   if (x >= 0) screen.pixels[static_cast<std::size_t>(y * 320 + x)] = 255;
   GraphicsScreen::PrintedText text{};

@@ -156,7 +156,7 @@ TEST_F(RendererTest, CursorKeepsShowingOverAHiddenBlinkingCharacter) {
 
 TEST_F(RendererTest, GraphicsPixelsThroughTheirRegisters) {
   ShownScreen screen;
-  screen.mode = 13;
+  screen.mode = kGraphicsMode;
   screen.pixels.assign(320 * 200, 0);
   screen.pixels[199 * 320 + 319] = 200;
   screen.pixels[10 * 320 + 3] = 255;

@@ -138,7 +138,7 @@ TEST_F(WindowHostTest, MapDotIsTwentyOnePixelsAtFourColumnsAndFiveRowsEach) {
   scenario.host.type("x<ret>M");
   scenario.run();
   const DisplayView view = scenario.console().view();
-  ASSERT_EQ(13, view.mode);
+  ASSERT_EQ(kGraphicsMode, view.mode);
   ASSERT_NE(nullptr, view.graphics);
 
   open(1280, 1024);
