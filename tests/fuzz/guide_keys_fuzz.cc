@@ -65,8 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (end.status == kpg::HeadlessHost::kScriptExhausted) {
     // Waiting for a key on a screen of the guide's sizes (or the report's).
     const kpg::HeadlessHost::Frame& frame = host.last_frame();
-    const bool text = frame.mode == 0 && frame.columns == 80 && (frame.rows == 25 || frame.rows == 43);
-    if (!text && frame.mode != 13) std::abort();
+    const bool text = frame.mode == kpg::kTextMode && frame.columns == 80 && (frame.rows == 25 || frame.rows == 43);
+    if (!text && frame.mode != kpg::kGraphicsMode) std::abort();
     return 0;
   }
   if (end.status != (end.message.empty() ? 0 : 1)) std::abort();
