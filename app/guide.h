@@ -58,6 +58,8 @@ inline constexpr std::string_view kPictureFile = "KSTVMAP.PIC";
 /// list's key loop (everything run from it).
 inline constexpr int kTitleLabel = 56;
 inline constexpr int kKeyLoopLabel = 1;
+/// The program's module name in the fatal report.
+inline constexpr std::string_view kModuleName = "KSTVPK20";
 
 struct Guide {
   explicit Guide(Console& c) : console(c) {}

@@ -97,6 +97,8 @@ ProgramEnd run_program(Console& console) {
   // The guide's state lives as long as the run; it is large enough (101
   // park slots) to keep off the stack of a test thread.
   auto guide = std::make_unique<Guide>(console);
+  console.set_module_name(kModuleName);
+  console.set_line_label(kTitleLabel);  // every failure comes after the first label
   try {
     try {
       main_sequence(*guide);

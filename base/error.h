@@ -2,7 +2,8 @@
 //
 // An operation that fails raises a ProgramError and does not return. The
 // error travels either to the one trap the title sets around its display
-// check, or to the fatal error report, which ends the run. Host failures (a
+// check, or to the fatal error report, which ends the run with a
+// ProgramEnd. Host failures (a
 // terminal that cannot be set up, a missing audio device) are not
 // ProgramErrors: they are the host's business.
 #pragma once
@@ -86,12 +87,15 @@ decltype(auto) raised_at(SourcePlace where, Body&& body) {
 }
 
 /// Ends the run: thrown by end_program, by the fatal report and by a host
-/// that is told to stop, and caught only in main, so that everything on the
-/// way out is restored. `message` is written to standard error once the
-/// display is restored (empty for a normal end).
+/// that is told to stop. The fatal report catches it only to keep its line
+/// when a signal ends its wait, and run_program to hand it to main, which
+/// restores the display on the way out. `message` is written to standard
+/// error once the display is restored (empty for a normal end).
 struct ProgramEnd {
   int status = 0;
   std::string message;
+  /// The number of the error the fatal report told; 0 for any other end.
+  int error = 0;
 };
 
 }  // namespace kpg

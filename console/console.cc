@@ -358,7 +358,7 @@ void Console::teletype(std::string_view text) {
   text_.touch();
 }
 
-void Console::end_with_report(const std::string& line, int status) {
+void Console::end_with_report(const std::string& line, int status, int error) {
   teletype("\r\nHit any key to return to system");
   try {
     pause(Micros(100'000));
@@ -368,31 +368,32 @@ void Console::end_with_report(const std::string& line, int status) {
     // Ended by a signal or a closed display while the report waits: the
     // report's line is not lost with the screen.
     end.message = line;
+    end.error = error;
     throw;
   }
   teletype("\r\n");
   restore_display();
   present();
-  throw ProgramEnd{status, line};
+  throw ProgramEnd{status, line, error};
 }
 
 void Console::fatal_error_report(const ProgramError& error) {
-  std::string line = std::string(error.text()) + " in line " + std::to_string(line_label_) +
-                     " of module KSTVPK20 at address " + error.address();
+  std::string line = std::string(error.text()) + " in line " + std::to_string(line_label_) + " of module " +
+                     module_name_ + " at address " + error.address();
   try {
     teletype("\r\n" + line + "\r\n");
-    end_with_report(line, 1);
+    end_with_report(line, 1, error.number());
   } catch (const std::bad_alloc&) {
     // Too little memory left to show the report: its line still reaches
     // standard error once the display is restored.
-    throw ProgramEnd{1, std::move(line)};
+    throw ProgramEnd{1, std::move(line), error.number()};
   }
 }
 
 void Console::break_program() {
   keyboard_.flush();
   teletype("*Break*");
-  end_with_report("*Break*", 1);
+  end_with_report("*Break*", 1, 0);
 }
 
 // --- View ----------------------------------------------------------------

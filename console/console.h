@@ -100,13 +100,16 @@ class Console {
   void pause(Micros length);
 
   /// Closes every file, puts the display back as found, ends the run with
-  /// status 0 (by throwing ProgramEnd, caught only in main).
+  /// status 0 (by throwing ProgramEnd, which run_program hands to main).
   [[noreturn]] void end_program();
 
   // --- Errors --------------------------------------------------------------
   /// The application's nearest line label before the code now running; the
   /// fatal report names it.
   void set_line_label(int label) { line_label_ = label; }
+  /// The program's module name, which the fatal report names; the program
+  /// gives it before anything can fail.
+  void set_module_name(std::string_view name) { module_name_ = name; }
   /// The fatal error report: writes the error line and "Hit any key to
   /// return to system", takes a key, restores the display and ends the run
   /// with a non-zero status; the line goes to standard error as well.
@@ -125,7 +128,6 @@ class Console {
   const TextScreen& text() const { return text_; }
   ScreenMode mode() const { return mode_; }
   int foreground() const { return foreground_; }
-  int background() const { return background_; }
   bool cursor_visible() const { return cursor_visible_; }
   int cursor_start_line() const { return cursor_start_; }
   int cursor_stop_line() const { return cursor_stop_; }
@@ -169,7 +171,7 @@ class Console {
   void enter_text_mode(int columns, int rows);
   void reset_colours();
   void teletype(std::string_view text);
-  [[noreturn]] void end_with_report(const std::string& line, int status);
+  [[noreturn]] void end_with_report(const std::string& line, int status, int error);
   void restore_display();
 
   Host& host_;
@@ -190,7 +192,8 @@ class Console {
   bool as_found_ = true;
   bool can_show_43_rows_ = false;
   Micros tone_end_{0};
-  int line_label_ = 56;
+  int line_label_ = 0;
+  std::string module_name_;
   std::uint64_t presented_generation_ = ~std::uint64_t{0};
   std::uint64_t settings_generation_ = 0;
 };

@@ -43,8 +43,8 @@ fs::path bundled_parks_folder() {
   return KPG_INSTALLED_DATA_DIR;
 }
 
-std::string missing_parks_hint(bool folder_given, const std::string& report_line, std::string_view invoked_as) {
-  if (folder_given || !report_line.starts_with(error_text(kFileNotFound)) || holds_parks(".")) return {};
+std::string missing_parks_hint(bool folder_given, int report_error, std::string_view invoked_as) {
+  if (folder_given || report_error != kFileNotFound || holds_parks(".")) return {};
   const fs::path folder = bundled_parks_folder();
   // A command that works where the user stands: the program as they named
   // it (a name without a slash was found on PATH), and the folder below

@@ -18,8 +18,9 @@ std::filesystem::path bundled_parks_folder();
 /// The line to write after the report line, naming the bundled parks and a
 /// command that starts the guide on them from the current folder
 /// (`invoked_as` is the program as it was started, argv[0]), when the guide
-/// ended on "File not found" without a folder on the command line and the
-/// current folder holds no park file; empty otherwise.
-std::string missing_parks_hint(bool folder_given, const std::string& report_line, std::string_view invoked_as);
+/// ended on "File not found" (`report_error`, the number the fatal report told)
+/// without a folder on the command line and the current folder holds no
+/// park file; empty otherwise.
+std::string missing_parks_hint(bool folder_given, int report_error, std::string_view invoked_as);
 
 }  // namespace kpg

@@ -183,7 +183,7 @@ int main(int argc, char** argv) {
   host.reset();  // the display is itself again before anything more is written
   if (!notice.empty()) std::fprintf(stderr, "parkguide: %s\n", notice.c_str());
   if (!end.message.empty()) std::fprintf(stderr, "%s\n", end.message.c_str());
-  if (const std::string hint = kpg::missing_parks_hint(folder_given, end.message, argv[0]); !hint.empty())
+  if (const std::string hint = kpg::missing_parks_hint(folder_given, end.error, argv[0]); !hint.empty())
     std::fprintf(stderr, "%s\n", hint.c_str());
   return finish(end.status);
 }
