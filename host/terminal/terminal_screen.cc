@@ -46,10 +46,16 @@ std::string TerminalScreen::notice_text(int columns, int rows) {
 TerminalScreen::TerminalScreen(const Tty& tty, const TerminalDescription& terminal) : tty_(tty), terminal_(terminal) {
   // ncurses writes through its own buffer to the descriptor under these;
   // copies of the descriptors, so that closing them leaves ours open.
-  out_ = fdopen(dup(tty.output()), "w");
-  in_ = fdopen(dup(tty.input()), "r");
+  auto open_copy = [](int fd, const char* mode) {
+    const int copy = dup(fd);
+    std::FILE* file = copy >= 0 ? fdopen(copy, mode) : nullptr;
+    if (!file && copy >= 0) close(copy);
+    return file;
+  };
+  out_.reset(open_copy(tty.output(), "w"));
+  in_.reset(open_copy(tty.input(), "r"));
   if (!out_ || !in_) throw std::runtime_error("cannot open the terminal for full-screen mode");
-  screen_ = newterm(nullptr, out_, in_);
+  screen_ = newterm(nullptr, out_.get(), in_.get());
   if (!screen_) throw std::runtime_error("the terminal type is not known");
   set_term(screen_);
   raw();
@@ -94,8 +100,6 @@ TerminalScreen::~TerminalScreen() {
   }
   set_emergency_output({});
   emergency_fd = -1;
-  if (out_) std::fclose(out_);
-  if (in_) std::fclose(in_);
 }
 
 void TerminalScreen::emergency_leave() {

@@ -119,8 +119,13 @@ class TerminalScreen {
   short pair(int foreground, int background);
 
   const Tty& tty_;
-  std::FILE* out_ = nullptr;
-  std::FILE* in_ = nullptr;
+  struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+  };
+  /// Closed when the screen goes, after ncurses let go of them, or when the
+  /// constructor throws.
+  std::unique_ptr<std::FILE, FileCloser> out_;
+  std::unique_ptr<std::FILE, FileCloser> in_;
   screen* screen_ = nullptr;
   TerminalDescription terminal_;
   ColourDepth depth_ = ColourDepth::kNone;
