@@ -101,32 +101,35 @@ WindowHost::WindowHost(Options options)
   if (driver == "x11" || driver == "offscreen") SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   auto [width, height] = options.width > 0 && options.height > 0 ? std::pair{options.width, options.height}
                                                                  : default_window_size();
-  window_ = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
+  window_.reset(SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN));
   if (!window_) {
     std::string error = SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     throw std::runtime_error("cannot open a window: " + error);
   }
-  SDL_SetWindowMinimumSize(window_, 320, 240);
-  destroyed_watch_ = std::make_unique<DestroyedWindowWatch>(window_);
-  full_screen_ = std::make_unique<FullScreen>(window_);
+  SDL_SetWindowMinimumSize(window_.get(), 320, 240);
+  destroyed_watch_ = std::make_unique<DestroyedWindowWatch>(window_.get());
+  full_screen_ = std::make_unique<FullScreen>(window_.get());
   // The printing keys other than letters give what the layout types.
   SDL_StartTextInput();
   tones_ = options.tones ? std::move(options.tones) : TonePlayer::open();
   draw();
-  give_window_icon(window_);
+  give_window_icon(window_.get());
 }
 
 WindowHost::~WindowHost() {
   tones_.reset();
-  if (staging_) SDL_FreeSurface(staging_);
+  staging_.reset();
   // A window destroyed from outside leaves requests on it that fail when
   // SDL closes its display connections, after it has put Xlib's default
   // error handler back, which would end the run with status 1. The run
   // ends anyway; the connections close with the process.
-  if (destroyed_watch_->destroyed()) return;
-  SDL_DestroyWindow(window_);
+  if (destroyed_watch_->destroyed()) {
+    static_cast<void>(window_.release());
+    return;
+  }
+  window_.reset();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   destroyed_watch_.reset();
 }
@@ -139,12 +142,12 @@ Micros WindowHost::now() {
 void WindowHost::bell() { tones_->start(400, tone_units_to_micros(tone_units(2)), now()); }
 
 std::uint8_t WindowHost::initial_lock_flags() {
-  if (const std::optional<std::uint8_t> flags = x11_lock_flags(window_)) return *flags;
+  if (const std::optional<std::uint8_t> flags = x11_lock_flags(window_.get())) return *flags;
   // Elsewhere the lock states reach SDL when the window gets the keyboard;
   // give the desktop a moment to hand it over.
   for (int tries = 0; tries < 20; ++tries) {
     SDL_PumpEvents();
-    if (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) break;
+    if (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_INPUT_FOCUS) break;
     SDL_Delay(5);
   }
   return lock_flags_for(static_cast<std::uint16_t>(SDL_GetModState()));
@@ -167,7 +170,7 @@ void WindowHost::draw() {
 }
 
 void WindowHost::send(PixelRect changed, bool everything) {
-  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
   if (!surface) return;
   if (surface != surface_ || surface->pixels != surface_pixels_ || surface->w != frame_.width() ||
       surface->h != frame_.height()) {
@@ -181,14 +184,13 @@ void WindowHost::send(PixelRect changed, bool everything) {
   if (out.empty()) return;
   SDL_Rect source{out.x, out.y, out.width, out.height};
   SDL_Rect target = source;
-  if (staging_) SDL_BlitSurface(staging_, &source, surface, &target);
-  SDL_UpdateWindowSurfaceRects(window_, &source, 1);
+  if (staging_) SDL_BlitSurface(staging_.get(), &source, surface, &target);
+  SDL_UpdateWindowSurfaceRects(window_.get(), &source, 1);
   ++updates_;
 }
 
 bool WindowHost::draw_on(SDL_Surface* surface) {
-  if (staging_) SDL_FreeSurface(staging_);
-  staging_ = nullptr;
+  staging_.reset();
   surface_ = surface;
   surface_pixels_ = surface->pixels;
   // Where the window's pixels are 0x00RRGGBB words (X11's usual 24-bit
@@ -199,8 +201,8 @@ bool WindowHost::draw_on(SDL_Surface* surface) {
     return true;
   }
   frame_.resize(surface->w, surface->h);
-  staging_ = SDL_CreateRGBSurfaceWithFormatFrom(frame_.data(), frame_.width(), frame_.height(), 32,
-                                                frame_.row_pixels() * 4, SDL_PIXELFORMAT_RGB888);
+  staging_.reset(SDL_CreateRGBSurfaceWithFormatFrom(frame_.data(), frame_.width(), frame_.height(), 32,
+                                                    frame_.row_pixels() * 4, SDL_PIXELFORMAT_RGB888));
   return staging_ != nullptr;
 }
 

@@ -83,7 +83,7 @@ class WindowHost : public Host {
   const ScreenImage& image() const { return renderer_.image(); }
   const WindowFrame& frame() const { return frame_; }
   const ShownScreen& shown() const { return screen_.shown(); }
-  SDL_Window* window() const { return window_; }
+  SDL_Window* window() const { return window_.get(); }
   bool full_screen() const { return full_screen_->on(); }
   /// How many times the window's pixels were sent to the display (any thread may ask).
   std::uint64_t updates() const { return updates_.load(); }
@@ -105,12 +105,16 @@ class WindowHost : public Host {
   std::unique_ptr<TonePlayer> tones_;
   Cp437Font glyphs16_;
   Cp437Font glyphs8_;
-  SDL_Window* window_ = nullptr;
+  struct SdlDeleter {
+    void operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }
+    void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
+  };
+  std::unique_ptr<SDL_Window, SdlDeleter> window_;
   std::unique_ptr<DestroyedWindowWatch> destroyed_watch_;
   std::unique_ptr<FullScreen> full_screen_;
   SDL_Surface* surface_ = nullptr;        ///< the window's surface the frame draws for
   void* surface_pixels_ = nullptr;        ///< its pixels then
-  SDL_Surface* staging_ = nullptr;        ///< wraps frame_'s own pixels for blitting, where it has them
+  std::unique_ptr<SDL_Surface, SdlDeleter> staging_;  ///< wraps frame_'s own pixels for blitting, where it has them
   ScreenRenderer renderer_;
   WindowFrame frame_;
   BlinkingScreen screen_;
