@@ -300,7 +300,10 @@ TEST_F(TerminalHostTest, OnlyTheChangedCellIsSent) {
   auto host = host_on(terminal);
   View view(80, 25, "Kestovarrien Provincial Parks Guide");
   host->present(view.view);
-  ASSERT_TRUE(terminal.wait_for("Guide"));
+  // The whole first frame, with what follows its text (the cursor's colour
+  // and the keypad's mode), before the change is counted.
+  terminal.mark("<first frame sent>");
+  ASSERT_TRUE(terminal.wait_for("<first frame sent>"));
   std::size_t before = terminal.output().size();
   view.cells[80 * 12 + 40].character = '#';
   host->present(view.view);
@@ -318,7 +321,8 @@ TEST_F(TerminalHostTest, OnlyAResizeToAnotherSizeRedraws) {
   auto host = host_on(terminal);
   View view(80, 25, "Kestovarrien Provincial Parks Guide");
   host->present(view.view);
-  ASSERT_TRUE(terminal.wait_for("Guide"));
+  terminal.mark("<first frame sent>");
+  ASSERT_TRUE(terminal.wait_for("<first frame sent>"));
   // The size signal as the kernel sends it, after the terminal took its
   // size (or took the same one again).
   int waits = 0;
