@@ -92,19 +92,8 @@ ParsedNumber parse_radix(std::string_view text, std::size_t amp) {
   return {to_int16(signed_value), i};
 }
 
-ParsedNumber parse_decimal(std::string_view text, std::size_t start) {
-  // Blanks inside a number are skipped, but a CR before it is not a blank.
-  if (start < text.size() && text[start] == '\r') return {0, start};
-  DecimalScanner scan{text, start, start};
-  bool negative = false;
-  if (int c = scan.peek(); c == '+' || c == '-') {
-    negative = c == '-';
-    scan.take();
-  }
-
-  // The mantissa's characters are scanned once to find where it ends and
-  // walked again once the exponent is known.
-  const std::size_t mantissa_begin = scan.next;
+// The digits with at most one point; false when there is no digit.
+bool scan_mantissa(DecimalScanner& scan) {
   bool any_digit = false;
   while (is_digit(scan.peek())) {
     any_digit = true;
@@ -117,81 +106,118 @@ ParsedNumber parse_decimal(std::string_view text, std::size_t start) {
       scan.take();
     }
   }
-  if (!any_digit) return {0, start};
-  const std::size_t mantissa_end = scan.end;
+  return any_digit;
+}
 
+// E, e, D or d with an optional sign and digits; 0 and nothing taken when
+// no digit follows the letter, which is then not part of the number.
+std::int64_t scan_exponent(DecimalScanner& scan) {
+  const int letter = scan.peek();
+  if (letter != 'E' && letter != 'e' && letter != 'D' && letter != 'd') return 0;
+  const DecimalScanner before_exponent = scan;
+  scan.take();
+  bool negative = false;
+  if (int sign = scan.peek(); sign == '+' || sign == '-') {
+    negative = sign == '-';
+    scan.take();
+  }
+  if (!is_digit(scan.peek())) {
+    scan = before_exponent;
+    return 0;
+  }
   std::int64_t exponent = 0;
-  if (int c = scan.peek(); c == 'E' || c == 'e' || c == 'D' || c == 'd') {
-    // An exponent letter without digits is not part of the number.
-    DecimalScanner before_exponent = scan;
-    scan.take();
-    bool exponent_negative = false;
-    if (int sign = scan.peek(); sign == '+' || sign == '-') {
-      exponent_negative = sign == '-';
-      scan.take();
-    }
-    if (!is_digit(scan.peek())) {
-      scan = before_exponent;
-    } else {
-      while (is_digit(scan.peek())) {
-        exponent = std::min(exponent * 10 + (scan.peek() - '0'), kExponentCap);
-        scan.take();
-      }
-      if (exponent_negative) exponent = -exponent;
-    }
-  }
-
-  char suffix = 0;
-  if (int c = scan.peek(); is_type_suffix(c)) {
-    suffix = static_cast<char>(c);
+  while (is_digit(scan.peek())) {
+    exponent = std::min(exponent * 10 + (scan.peek() - '0'), kExponentCap);
     scan.take();
   }
+  return negative ? -exponent : exponent;
+}
 
+// The type suffix after a number, 0 for none.
+char scan_suffix(DecimalScanner& scan) {
+  const int c = scan.peek();
+  if (!is_type_suffix(c)) return 0;
+  scan.take();
+  return static_cast<char>(c);
+}
+
+// The mantissa's digits placed by the exponent: the integer part and what
+// rounding it needs to know of the fraction.
+struct DecimalValue {
+  std::int64_t magnitude = 0;  ///< the integer part, up to kMagnitudeCap
+  bool too_big = false;
+  int first_fraction_digit = 0;
+  bool fraction_rest_nonzero = false;  ///< a digit after the first of the fraction is not 0
+  bool fraction_nonzero = false;
+
+  /// Rounded half to even.
+  std::int64_t rounded() const {
+    const bool up = first_fraction_digit > 5 || (first_fraction_digit == 5 && (fraction_rest_nonzero || magnitude % 2 == 1));
+    return up ? magnitude + 1 : magnitude;
+  }
+};
+
+// `mantissa` is the number's text from its first digit or point to its
+// last digit, blanks included.
+DecimalValue decimal_value(std::string_view mantissa, std::int64_t exponent) {
   // The value is 0.d0 d1 d2 ... times 10 to the power integer_digits: the
   // first integer_digits digits (zeros past the last) form the integer part.
   std::int64_t digits_before_point = 0;
   bool point_seen = false;
-  for (std::size_t i = mantissa_begin; i < mantissa_end; ++i) {
-    if (text[i] == '.') point_seen = true;
-    if (is_digit(static_cast<unsigned char>(text[i])) && !point_seen) ++digits_before_point;
+  for (char c : mantissa) {
+    if (c == '.') point_seen = true;
+    if (is_digit(static_cast<unsigned char>(c)) && !point_seen) ++digits_before_point;
   }
   const std::int64_t integer_digits = digits_before_point + exponent;
 
-  std::int64_t magnitude = 0;
-  bool too_big = false;
-  int first_fraction_digit = 0;
-  bool fraction_rest_nonzero = false;
-  bool fraction_nonzero = false;
+  DecimalValue value;
   std::int64_t position = 0;
-  for (std::size_t i = mantissa_begin; i < mantissa_end; ++i) {
-    if (!is_digit(static_cast<unsigned char>(text[i]))) continue;
-    const int digit = text[i] - '0';
+  for (char c : mantissa) {
+    if (!is_digit(static_cast<unsigned char>(c))) continue;
+    const int digit = c - '0';
     if (position < integer_digits) {
-      if (!too_big) magnitude = magnitude * 10 + digit;
-      if (magnitude > kMagnitudeCap) too_big = true;
+      if (!value.too_big) value.magnitude = value.magnitude * 10 + digit;
+      if (value.magnitude > kMagnitudeCap) value.too_big = true;
     } else {
-      if (digit != 0) fraction_nonzero = true;
+      if (digit != 0) value.fraction_nonzero = true;
       if (position == integer_digits) {
-        first_fraction_digit = digit;
+        value.first_fraction_digit = digit;
       } else if (digit != 0) {
-        fraction_rest_nonzero = true;
+        value.fraction_rest_nonzero = true;
       }
     }
     ++position;
   }
   // Zeros after the last digit, up to the point. A zero magnitude stays zero
   // however far the exponent reaches, so the loop ends within a few steps.
-  for (; position < integer_digits && magnitude != 0 && !too_big; ++position) {
-    magnitude *= 10;
-    if (magnitude > kMagnitudeCap) too_big = true;
+  for (; position < integer_digits && value.magnitude != 0 && !value.too_big; ++position) {
+    value.magnitude *= 10;
+    if (value.magnitude > kMagnitudeCap) value.too_big = true;
   }
+  return value;
+}
 
-  if (fraction_nonzero && (suffix == '%' || suffix == '&')) raise_error(kTypeMismatch);
-  if (too_big) raise_error(kOverflow);
+ParsedNumber parse_decimal(std::string_view text, std::size_t start) {
+  // Blanks inside a number are skipped, but a CR before it is not a blank.
+  if (start < text.size() && text[start] == '\r') return {0, start};
+  DecimalScanner scan{text, start, start};
+  bool negative = false;
+  if (int c = scan.peek(); c == '+' || c == '-') {
+    negative = c == '-';
+    scan.take();
+  }
+  // The mantissa's characters are scanned once to find where it ends and
+  // walked again once the exponent is known.
+  const std::size_t mantissa_begin = scan.next;
+  if (!scan_mantissa(scan)) return {0, start};
+  const std::size_t mantissa_end = scan.end;
+  const std::int64_t exponent = scan_exponent(scan);
+  const char suffix = scan_suffix(scan);
 
-  const bool round_up = first_fraction_digit > 5 ||
-                        (first_fraction_digit == 5 && (fraction_rest_nonzero || magnitude % 2 == 1));
-  if (round_up) ++magnitude;
+  const DecimalValue value = decimal_value(text.substr(mantissa_begin, mantissa_end - mantissa_begin), exponent);
+  if (value.fraction_nonzero && (suffix == '%' || suffix == '&')) raise_error(kTypeMismatch);
+  if (value.too_big) raise_error(kOverflow);
+  const std::int64_t magnitude = value.rounded();
   return {to_int16(negative ? -magnitude : magnitude), scan.end};
 }
 
