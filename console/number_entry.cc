@@ -120,41 +120,15 @@ class LineEditor {
         case Edit::kEnter:
           console_.move_cursor_to(write_position(line_.size()));
           return line_;
-        case Edit::kBackspace:
-          if (position_ > 0) {
-            --position_;
-            erase(position_, 1);
-          } else {
-            erase(0, 1);
-          }
-          break;
+        case Edit::kBackspace: backspace(); break;
         case Edit::kDelete: erase(position_, 1); break;
-        case Edit::kInsert:
-          inserting_ = !inserting_;
-          show_cursor_shape();
-          break;
+        case Edit::kInsert: toggle_insert(); break;
         case Edit::kLeft:
           if (position_ > 0) --position_;
           break;
-        case Edit::kRight:
-          if (position_ < line_.size()) {
-            ++position_;
-          } else if (line_.size() < kMaxLine) {
-            line_ += ' ';
-            draw(position_);
-            ++position_;
-          } else {
-            console_.ring_bell();
-          }
-          break;
-        case Edit::kWordLeft:
-          while (position_ > 0 && !is_word_character(line_[position_ - 1])) --position_;
-          while (position_ > 0 && is_word_character(line_[position_ - 1])) --position_;
-          break;
-        case Edit::kWordRight:
-          while (position_ < line_.size() && is_word_character(line_[position_])) ++position_;
-          while (position_ < line_.size() && !is_word_character(line_[position_])) ++position_;
-          break;
+        case Edit::kRight: move_right(); break;
+        case Edit::kWordLeft: word_left(); break;
+        case Edit::kWordRight: word_right(); break;
         case Edit::kHome: position_ = 0; break;
         case Edit::kEnd: position_ = line_.size(); break;
         case Edit::kDeleteToEnd: erase(position_, line_.size() - position_); break;
@@ -162,16 +136,60 @@ class LineEditor {
           erase(0, line_.size());
           position_ = 0;
           break;
-        case Edit::kTab:
-          do {
-            if (!type(' ')) break;
-          } while (position_ % kTabWidth != 0);
-          break;
+        case Edit::kTab: tab(); break;
         case Edit::kBreak: console_.break_program();
         case Edit::kNothing: break;
         case Edit::kRefused: console_.ring_bell(); break;
       }
     }
+  }
+
+  /// The character before the position goes; at the start of the line, the
+  /// one at it.
+  void backspace() {
+    if (position_ > 0) {
+      --position_;
+      erase(position_, 1);
+    } else {
+      erase(0, 1);
+    }
+  }
+
+  void toggle_insert() {
+    inserting_ = !inserting_;
+    show_cursor_shape();
+  }
+
+  /// Past the end of the line, Right adds a blank while there is room.
+  void move_right() {
+    if (position_ < line_.size()) {
+      ++position_;
+    } else if (line_.size() < kMaxLine) {
+      line_ += ' ';
+      draw(position_);
+      ++position_;
+    } else {
+      console_.ring_bell();
+    }
+  }
+
+  /// To the start of this word or the one before.
+  void word_left() {
+    while (position_ > 0 && !is_word_character(line_[position_ - 1])) --position_;
+    while (position_ > 0 && is_word_character(line_[position_ - 1])) --position_;
+  }
+
+  /// To the start of the next word.
+  void word_right() {
+    while (position_ < line_.size() && is_word_character(line_[position_])) ++position_;
+    while (position_ < line_.size() && !is_word_character(line_[position_])) ++position_;
+  }
+
+  /// Blanks typed up to the next tab stop.
+  void tab() {
+    do {
+      if (!type(' ')) break;
+    } while (position_ % kTabWidth != 0);
   }
 
  private:
