@@ -18,8 +18,6 @@
 namespace kpg {
 namespace {
 
-constexpr int kWidth = GraphicsScreen::kWidth;
-constexpr int kHeight = GraphicsScreen::kHeight;
 /// Cell size assumed for pixel protocols when the terminal does not report
 /// one: the common 8 x 16, which keeps the usual 1:2 cell shape.
 constexpr int kDefaultCellWidth = 8;
