@@ -52,6 +52,17 @@ struct Notes {
   }
 };
 
+/// SDL's disk driver writing into a FIFO nobody reads: a device whose
+/// opening does not end until someone opens the FIFO for reading.
+struct HangingDiskDriver {
+  TempFolder folder;
+  const std::string fifo = (folder.path() / "nobody-reads").string();
+  const bool made = mkfifo(fifo.c_str(), 0600) == 0;
+  ScopedEnv disk{"SDL_AUDIODRIVER", "disk"};
+  ScopedEnv file{"SDL_DISKAUDIOFILE", fifo};
+  ScopedEnv delay{"SDL_DISKAUDIODELAY", "10"};
+};
+
 // A driver that failed once, then one whose opening never ends (the disk
 // driver writing into a FIFO nobody reads): the guide's run on the virtual
 // clock goes on as without sound, every wait returns, and the opening is
@@ -71,12 +82,9 @@ TEST(SoundThreadTest, AFailingOrHangingDriverNeverHoldsUpTheHostsWait) {
     player->settle();
     ASSERT_FALSE(player->has_device());
   }
-  TempFolder folder;
-  const std::string fifo = (folder.path() / "nobody-reads").string();
-  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
-  ScopedEnv disk("SDL_AUDIODRIVER", "disk");
-  ScopedEnv file("SDL_DISKAUDIOFILE", fifo);
-  ScopedEnv delay("SDL_DISKAUDIODELAY", "10");
+  HangingDiskDriver hanging;
+  ASSERT_TRUE(hanging.made);
+  const std::string& fifo = hanging.fifo;
 
   IdlingHost host(*player);
   host.type(script);
@@ -110,12 +118,9 @@ TEST(SoundThreadTest, AFailingOrHangingDriverNeverHoldsUpTheHostsWait) {
 // than wait for it.
 TEST(SoundThreadTest, IdleAsksAgainWhileTheDeviceIsOpeningAndNeverWaits) {
   if (!testing::sdl_has_audio_driver("disk")) GTEST_SKIP() << "this SDL build has no disk audio driver";
-  TempFolder folder;
-  const std::string fifo = (folder.path() / "nobody-reads").string();
-  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
-  ScopedEnv disk("SDL_AUDIODRIVER", "disk");
-  ScopedEnv file("SDL_DISKAUDIOFILE", fifo);
-  ScopedEnv delay("SDL_DISKAUDIODELAY", "10");
+  HangingDiskDriver hanging;
+  ASSERT_TRUE(hanging.made);
+  const std::string& fifo = hanging.fifo;
   auto player = SdlTonePlayer::create();
   player->start(74, kDownKeyTone, Micros(0));
   const std::optional<Micros> again = player->idle(Micros(5'000));
