@@ -11,7 +11,6 @@
 // first 1,000 keys and every 5,000 after, and last the growth from the
 // first figure to the end.
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -52,24 +51,9 @@ int main(int argc, char** argv) {
   std::printf("resident memory over %ld keys in the list, one every %ld ms (sound driver: %s)\n", keys, pace_ms,
               driver && *driver ? driver : "SDL's choice");
 
-  winsize size{};
-  size.ws_row = 43;
-  size.ws_col = 80;
   int master = -1;
-  const pid_t child = forkpty(&master, nullptr, nullptr, &size);
-  if (child < 0) {
-    std::perror("forkpty");
-    return 1;
-  }
-  if (child == 0) {
-    setenv("TERM", "xterm-256color", 1);
-    setenv("LANG", "C.UTF-8", 1);
-    unsetenv("LC_ALL");
-    unsetenv("TMUX");
-    execl(guide.c_str(), guide.c_str(), "--terminal", data.c_str(), static_cast<char*>(nullptr));
-    std::perror("exec");
-    _exit(127);
-  }
+  const pid_t child = kpg::bench::spawn_on_pty({guide, "--terminal", data}, nullptr, master);
+  if (child < 0) return 1;
   MasterReader reader(master);
   bool ready = reader.read_until_seen("Kestovarrien Provincial Parks Guide");
   if (ready && write(master, "x", 1) == 1) ready = reader.read_until_seen("\u25BA", milliseconds(30000));

@@ -1,9 +1,13 @@
-// Reading what a program writes to its pseudo-terminal, for the benchmarks
-// that run the guide on one.
+// Starting a program on a pseudo-terminal and reading what it writes there,
+// for the benchmarks that run the guide on one.
 #pragma once
 
 #include <poll.h>
+#include <pty.h>
 #include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include <algorithm>
 #include <chrono>
@@ -17,6 +21,34 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 inline double to_ms(Clock::duration duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
+
+/// Starts `command` on a new pseudo-terminal of `size` with
+/// TERM=xterm-256color, LANG=C.UTF-8, neither LC_ALL nor TMUX, and, when
+/// given, one more variable (NAME=VALUE). Returns the child, or -1 after
+/// saying why; `master` gets the master side.
+inline pid_t spawn_on_pty(const std::vector<std::string>& command, const char* variable, int& master,
+                          winsize size = {.ws_row = 43, .ws_col = 80, .ws_xpixel = 0, .ws_ypixel = 0}) {
+  const pid_t child = forkpty(&master, nullptr, nullptr, &size);
+  if (child < 0) {
+    std::perror("forkpty");
+    return -1;
+  }
+  if (child == 0) {
+    setenv("TERM", "xterm-256color", 1);
+    setenv("LANG", "C.UTF-8", 1);
+    unsetenv("LC_ALL");
+    unsetenv("TMUX");
+    // The child's own copy of the string, and it execs at once.
+    if (variable) putenv(const_cast<char*>(variable));
+    std::vector<char*> argv;
+    for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    std::perror("exec");
+    _exit(127);
+  }
+  return child;
+}
 
 /// Everything read from a pseudo-terminal's master side, with the time of
 /// the last byte; it can play a terminal that answers queries.

@@ -102,37 +102,14 @@ std::optional<double> user_system_ms(pid_t pid) {
   return std::nullopt;
 }
 
-/// Starts the guide on a new pseudo-terminal of 80 x 43 (cells of 8 x 16
-/// pixels) with TERM=xterm-256color and, when given, one more variable
-/// (NAME=VALUE). Returns the child, or -1; `master` gets the master side.
-pid_t spawn_on_pty(const std::vector<std::string>& command, char* extra_variable, int& master) {
-  winsize size{};
-  size.ws_row = 43;
-  size.ws_col = 80;
-  size.ws_xpixel = 640;
-  size.ws_ypixel = 688;
-  pid_t child = forkpty(&master, nullptr, nullptr, &size);
-  if (child < 0) {
-    std::perror("forkpty");
-    return -1;
-  }
-  if (child == 0) {
-    setenv("TERM", "xterm-256color", 1);
-    setenv("LANG", "C.UTF-8", 1);
-    unsetenv("LC_ALL");
-    unsetenv("TMUX");
-    if (extra_variable) putenv(extra_variable);
-    std::vector<char*> argv;
-    for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    std::perror("exec");
-    _exit(127);
-  }
-  return child;
+/// Starts `command` on a new pseudo-terminal of 80 x 43 cells of 8 x 16
+/// pixels, with `extra_variable` (NAME=VALUE) when given.
+pid_t spawn_on_pty(const std::vector<std::string>& command, const char* extra_variable, int& master) {
+  return kpg::bench::spawn_on_pty(command, extra_variable, master,
+                                  {.ws_row = 43, .ws_col = 80, .ws_xpixel = 640, .ws_ypixel = 688});
 }
 
-pid_t spawn_guide(const std::string& guide, const std::string& data, char* extra_variable, int& master) {
+pid_t spawn_guide(const std::string& guide, const std::string& data, const char* extra_variable, int& master) {
   return spawn_on_pty({guide, data}, extra_variable, master);
 }
 

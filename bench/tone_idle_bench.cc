@@ -18,7 +18,6 @@
 // SDL_AUDIODRIVER=dummy. PARKGUIDE and DATA default to the build's program
 // and the source tree's data folder.
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -111,25 +110,9 @@ int main(int argc, char** argv) {
   std::string data = argc > 2 ? argv[2] : KPG_SOURCE_DIR "/data";
   std::printf("terminal host on a pseudo-terminal of 80 x 43, SDL_AUDIODRIVER=dummy\n");
 
-  winsize size{};
-  size.ws_row = 43;
-  size.ws_col = 80;
   int master = -1;
-  pid_t child = forkpty(&master, nullptr, nullptr, &size);
-  if (child < 0) {
-    std::perror("forkpty");
-    return 1;
-  }
-  if (child == 0) {
-    setenv("TERM", "xterm-256color", 1);
-    setenv("LANG", "C.UTF-8", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    unsetenv("LC_ALL");
-    unsetenv("TMUX");
-    execl(guide.c_str(), guide.c_str(), data.c_str(), static_cast<char*>(nullptr));
-    std::perror("exec");
-    _exit(127);
-  }
+  const pid_t child = kpg::bench::spawn_on_pty({guide, data}, "SDL_AUDIODRIVER=dummy", master);
+  if (child < 0) return 1;
   MasterReader reader(master);
   auto finish = [&](int status) {
     kill(child, SIGTERM);
