@@ -11,13 +11,16 @@ namespace {
 
 class ModuleTonePlayer final : public TonePlayer {
  public:
-  ModuleTonePlayer(std::filesystem::path folder, std::function<void(std::string_view)> report)
-      : folder_(std::move(folder)), report_(std::move(report)) {}
+  ModuleTonePlayer(const ModuleFolder& folder, std::function<void(std::string_view)> report)
+      : report_(std::move(report)),
+        module_(kSoundModule, folder, [this](std::string_view line) {
+          if (report_) report_("sound: no tones: " + std::string(line));
+        }) {}
 
   void start(int frequency_hz, Micros length, Micros now) override {
     // A rest or a tone of no length is heard by nobody: the module waits
     // for one that is, as the device's opening does.
-    if (!player_ && !tried_ && frequency_hz > 0 && length > Micros(0)) load();
+    if (!player_ && !module_.tried() && frequency_hz > 0 && length > Micros(0)) load();
     if (player_) player_->start(frequency_hz, length, now);
   }
   void stop() override {
@@ -27,29 +30,21 @@ class ModuleTonePlayer final : public TonePlayer {
   void settle() override {
     if (player_) player_->settle();
   }
-  bool has_device() const override { return player_ ? player_->has_device() : !tried_; }
+  bool has_device() const override { return player_ ? player_->has_device() : !module_.tried(); }
 
  private:
   void load() {
-    tried_ = true;
-    std::string error;
-    auto* entry = module_function<SoundModuleEntry>(folder_, kSoundModule, kSoundModuleEntry, error);
-    if (entry != nullptr) {
-      player_.reset(entry(report_));
-    } else if (report_) {
-      report_("sound: no tones: " + error);
-    }
+    if (SoundModuleEntry* entry = module_.get()) player_.reset(entry(report_));
   }
 
-  std::filesystem::path folder_;
   std::function<void(std::string_view)> report_;
+  Module<SoundModuleEntry> module_;
   std::unique_ptr<TonePlayer> player_;
-  bool tried_ = false;
 };
 
 }  // namespace
 
-std::unique_ptr<TonePlayer> open_sound_module(const std::filesystem::path& folder,
+std::unique_ptr<TonePlayer> open_sound_module(const ModuleFolder& folder,
                                               std::function<void(std::string_view)> report) {
   return std::make_unique<ModuleTonePlayer>(folder, std::move(report));
 }

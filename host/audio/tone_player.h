@@ -13,13 +13,6 @@ namespace kpg {
 class TonePlayer {
  public:
   virtual ~TonePlayer() = default;
-  /// A player on the sound device, which is opened only when a tone is to
-  /// be heard, so that a program that never sounds never waits for it.
-  /// Without a device the tones are not heard (the console keeps the tones'
-  /// timing on the host clock either way). `note` (may be empty) is given
-  /// a line for the host's debug log when the sound goes (no device, no
-  /// thread for it), on the thread that calls start() and idle().
-  static std::unique_ptr<TonePlayer> open(std::function<void(std::string_view)> note = {});
   /// Sounds a square wave of `frequency_hz` (0: silence) lasting `length`
   /// that begins at host time `now` (Host::start_tone's `begins`), right
   /// after what was started before if that has ended by then; returns at

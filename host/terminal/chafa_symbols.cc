@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/terminal/picture_cells.h"
+#include "host/modules/module_export.h"
 #include "host/terminal/picture_modules.h"
 
 namespace kpg {
@@ -135,8 +136,4 @@ void draw_symbols(const IndexedImage& image, const std::vector<SmallFeature>& fe
 }  // namespace
 }  // namespace kpg
 
-extern "C" __attribute__((visibility("default"))) void kpg_symbols_module_draw(
-    const kpg::IndexedImage& image, const std::vector<kpg::SmallFeature>& features, const kpg::CellBox& box,
-    const kpg::PictureSettings& settings, std::string& out) {
-  kpg::draw_symbols(image, features, box, settings, out);
-}
+KPG_MODULE_EXPORT(kpg::kSymbolsModule, kpg::draw_symbols);

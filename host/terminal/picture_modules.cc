@@ -1,26 +1,57 @@
 #include "host/terminal/picture_modules.h"
 
-#include "host/modules/module.h"
+#include <exception>
+#include <utility>
 
 namespace kpg {
+namespace {
 
-SymbolsEntry* PictureModules::symbols() {
-  return reinterpret_cast<SymbolsEntry*>(find(symbols_, kSymbolsModule, kSymbolsModuleEntry));
+/// Calls `draw`, which calls a module's entry; false, with `module` failed,
+/// when the entry throws.
+template <typename Function, typename Draw>
+bool guarded(Module<Function>& module, Draw draw) {
+  try {
+    draw();
+    return true;
+  } catch (const std::exception& error) {
+    module.fail("the module " + module.name() + ".so failed to draw: " + error.what());
+  } catch (...) {
+    module.fail("the module " + module.name() + ".so failed to draw");
+  }
+  return false;
 }
 
-ImageEntry* PictureModules::sixel() {
-  return reinterpret_cast<ImageEntry*>(find(sixel_, kSixelModule, kSixelModuleEntry));
+}  // namespace
+
+PictureModules::PictureModules(ModuleFolder folder, std::function<void(std::string_view)> report)
+    : symbols_(kSymbolsModule, folder, reporter(report)),
+      sixel_(kSixelModule, folder, reporter(report)),
+      png_(kPngModule, folder, reporter(report)) {}
+
+std::function<void(std::string_view)> PictureModules::reporter(std::function<void(std::string_view)> report) {
+  return [this, report = std::move(report)](std::string_view line) {
+    failures_.emplace_back(line);
+    if (report) report(line);
+  };
 }
 
-ImageEntry* PictureModules::png() { return reinterpret_cast<ImageEntry*>(find(png_, kPngModule, kPngModuleEntry)); }
+bool PictureModules::draw_symbols(const IndexedImage& image, const std::vector<SmallFeature>& features,
+                                  const CellBox& box, const PictureSettings& settings, std::string& out) {
+  SymbolsEntry* entry = symbols_.get();
+  if (entry == nullptr) return false;
+  std::string drawn;
+  if (!guarded(symbols_, [&] { entry(image, features, box, settings, drawn); })) return false;
+  out += drawn;
+  return true;
+}
 
-void* PictureModules::find(Slot& slot, std::string_view name, const char* entry_name) {
-  if (slot.tried) return slot.entry;
-  slot.tried = true;
-  std::string error;
-  slot.entry = module_entry(folder_, name, entry_name, error);
-  if (slot.entry == nullptr) failures_.push_back(std::move(error));
-  return slot.entry;
+bool PictureModules::encode(Module<ImageEntry>& module, const IndexedImage& image, std::string& out) {
+  ImageEntry* entry = module.get();
+  if (entry == nullptr) return false;
+  std::string encoded;
+  if (!guarded(module, [&] { entry(image, encoded); })) return false;
+  out += encoded;
+  return true;
 }
 
 }  // namespace kpg

@@ -8,10 +8,12 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "host/modules/module.h"
 #include "host/terminal/indexed_image.h"
 #include "host/terminal/terminal_picture.h"
 
@@ -25,42 +27,50 @@ using SymbolsEntry = void(const IndexedImage& image, const std::vector<SmallFeat
                           const PictureSettings& settings, std::string& out);
 /// Appends to `out` the picture at its own size as a sixel image (its DCS
 /// sequence), or as a PNG file. Throws std::runtime_error when the library
-/// fails.
+/// fails. These are the modules' entries (module_export.h).
 using ImageEntry = void(const IndexedImage& image, std::string& out);
 
-inline constexpr std::string_view kSymbolsModule = "symbols";
-inline constexpr const char* kSymbolsModuleEntry = "kpg_symbols_module_draw";
-inline constexpr std::string_view kSixelModule = "sixel";
-inline constexpr const char* kSixelModuleEntry = "kpg_sixel_module_encode";
-inline constexpr std::string_view kPngModule = "png";
-inline constexpr const char* kPngModuleEntry = "kpg_png_module_encode";
+inline constexpr ModuleKind<SymbolsEntry> kSymbolsModule{"symbols"};
+inline constexpr ModuleKind<ImageEntry> kSixelModule{"sixel"};
+inline constexpr ModuleKind<ImageEntry> kPngModule{"png"};
 
 /// The encoders of one folder of modules, each looked for once, when first
-/// asked for.
+/// asked for, and given up for the run once it fails.
 class PictureModules {
  public:
-  explicit PictureModules(std::filesystem::path folder) : folder_(std::move(folder)) {}
+  /// `report` (may be empty) gets one line for each module that cannot be
+  /// loaded or fails at drawing, when it does.
+  explicit PictureModules(ModuleFolder folder, std::function<void(std::string_view)> report = {});
+  explicit PictureModules(const std::filesystem::path& folder) : PictureModules(ModuleFolder{folder, {}}) {}
+  PictureModules(const PictureModules&) = delete;
+  PictureModules& operator=(const PictureModules&) = delete;
 
-  /// Null when the module cannot be loaded.
-  SymbolsEntry* symbols();
-  ImageEntry* sixel();
-  ImageEntry* png();
+  /// Null when the module cannot be used.
+  SymbolsEntry* symbols() { return symbols_.get(); }
+  ImageEntry* sixel() { return sixel_.get(); }
+  ImageEntry* png() { return png_.get(); }
 
-  /// One line for each module that could not be loaded, in the order tried.
+  /// Draws with the module's entry, into `out` only when it succeeds:
+  /// false when the module cannot be used or fails (an exception, an
+  /// encoder's error), which then is kept and reported, and the module is
+  /// not called again.
+  bool draw_symbols(const IndexedImage& image, const std::vector<SmallFeature>& features, const CellBox& box,
+                    const PictureSettings& settings, std::string& out);
+  bool encode_sixel(const IndexedImage& image, std::string& out) { return encode(sixel_, image, out); }
+  bool encode_png(const IndexedImage& image, std::string& out) { return encode(png_, image, out); }
+
+  /// One line for each module that could not be loaded or failed, in the
+  /// order it happened.
   const std::vector<std::string>& failures() const { return failures_; }
 
  private:
-  struct Slot {
-    bool tried = false;
-    void* entry = nullptr;
-  };
-  void* find(Slot& slot, std::string_view name, const char* entry_name);
+  std::function<void(std::string_view)> reporter(std::function<void(std::string_view)> report);
+  bool encode(Module<ImageEntry>& module, const IndexedImage& image, std::string& out);
 
-  std::filesystem::path folder_;
-  Slot symbols_;
-  Slot sixel_;
-  Slot png_;
   std::vector<std::string> failures_;
+  Module<SymbolsEntry> symbols_;
+  Module<ImageEntry> sixel_;
+  Module<ImageEntry> png_;
 };
 
 }  // namespace kpg

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "host/terminal/picture_formats.h"
+#include "host/modules/module_export.h"
 #include "host/terminal/picture_modules.h"
 
 namespace kpg {
@@ -42,7 +43,12 @@ std::string png_file(const IndexedImage& image) {
 
 }  // namespace kpg
 
-extern "C" __attribute__((visibility("default"))) void kpg_png_module_encode(const kpg::IndexedImage& image,
-                                                                            std::string& out) {
-  out += kpg::png_file(image);
-}
+namespace kpg {
+namespace {
+
+void encode(const IndexedImage& image, std::string& out) { out += png_file(image); }
+
+}  // namespace
+}  // namespace kpg
+
+KPG_MODULE_EXPORT(kpg::kPngModule, kpg::encode);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/terminal/picture_formats.h"
+#include "host/modules/module_export.h"
 #include "host/terminal/picture_modules.h"
 
 namespace kpg {
@@ -61,7 +62,12 @@ std::string sixel_image(const IndexedImage& image) {
 
 }  // namespace kpg
 
-extern "C" __attribute__((visibility("default"))) void kpg_sixel_module_encode(const kpg::IndexedImage& image,
-                                                                              std::string& out) {
-  out += kpg::sixel_image(image);
-}
+namespace kpg {
+namespace {
+
+void encode(const IndexedImage& image, std::string& out) { out += sixel_image(image); }
+
+}  // namespace
+}  // namespace kpg
+
+KPG_MODULE_EXPORT(kpg::kSixelModule, kpg::encode);

@@ -23,6 +23,7 @@
 #include "host/terminal/debug_log.h"
 #include "host/terminal/input_decoder.h"
 #include "host/terminal/lock_lights.h"
+#include "host/terminal/picture_modules.h"
 #include "host/terminal/signal_pipe.h"
 #include "host/terminal/terminal_answers.h"
 #include "host/terminal/terminal_description.h"
@@ -144,6 +145,7 @@ class TerminalHost final : public Host {
   Tty tty_;
   SignalPipe signals_{end_busy_run};
   std::unique_ptr<TonePlayer> tones_;
+  std::shared_ptr<PictureModules> pictures_;
   std::unique_ptr<TerminalScreen> screen_;
   TerminalSize found_size_;
   TerminalDescription terminal_;
@@ -177,7 +179,10 @@ TerminalHost::TerminalHost(int input, int output, const char* log_path)
   const Clock::time_point asked = ask_terminal(startup_queries(may_ask_strings(environment)));
   // While the terminal answers; after the signal handlers, so that the
   // sound library leaves them alone. Its module is loaded at the first tone.
-  tones_ = open_sound_module(module_folder(), [this](std::string_view line) { log_.line(line); });
+  const ModuleFolder& modules = module_folder();
+  if (modules.path.empty()) log_.line(modules.none);
+  tones_ = open_sound_module(modules, [this](std::string_view line) { log_.line(line); });
+  pictures_ = std::make_shared<PictureModules>(modules, [this](std::string_view line) { log_.line("picture: " + std::string(line)); });
   lights_ = LockLights::open(tty_.input(), environment_value(environment, "DISPLAY").c_str(), log_);
   TerminalAnswers answers = take_answers(asked);
   // The graphics query goes only to a terminal that named itself as one
@@ -245,7 +250,7 @@ Micros TerminalHost::now() { return std::chrono::duration_cast<Micros>(Clock::no
 
 void TerminalHost::present(const DisplayView& view) {
   if (!screen_) {
-    screen_ = std::make_unique<TerminalScreen>(tty_, terminal_);
+    screen_ = std::make_unique<TerminalScreen>(tty_, terminal_, pictures_);
     set_emergency_leave(TerminalScreen::emergency_leave);
   }
   screen_->show(view);

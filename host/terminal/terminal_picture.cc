@@ -150,11 +150,14 @@ PictureSettings picture_settings(const TerminalDescription& terminal) {
   return settings;
 }
 
-TerminalPicture::TerminalPicture(const TerminalDescription& terminal, std::filesystem::path modules)
+TerminalPicture::TerminalPicture(const TerminalDescription& terminal, std::shared_ptr<PictureModules> modules)
     : TerminalPicture(picture_settings(terminal), std::move(modules)) {}
 
-TerminalPicture::TerminalPicture(const PictureSettings& settings, std::filesystem::path modules)
-    : settings_(settings), modules_(std::make_unique<PictureModules>(std::move(modules))) {}
+TerminalPicture::TerminalPicture(const PictureSettings& settings, const std::filesystem::path& folder)
+    : TerminalPicture(settings, std::make_shared<PictureModules>(folder)) {}
+
+TerminalPicture::TerminalPicture(const PictureSettings& settings, std::shared_ptr<PictureModules> modules)
+    : settings_(settings), modules_(std::move(modules)) {}
 
 TerminalPicture::~TerminalPicture() = default;
 
@@ -191,11 +194,8 @@ std::string TerminalPicture::render(const GraphicsScreen& screen, int columns, i
     return out;
   }
   if (protocol == PictureProtocol::kSymbols) {
-    if (SymbolsEntry* chafa = modules_->symbols()) {
-      chafa(image, features, box, settings_, out);
-    } else {
+    if (!modules_->draw_symbols(image, features, box, settings_, out))
       draw_block_symbols(image, features, box, settings_, out);
-    }
     // Text printed over the picture (the fatal report) goes on top, to be read.
     render_text(screen, box, settings_, out);
     return out;
@@ -211,11 +211,15 @@ std::string TerminalPicture::render(const GraphicsScreen& screen, int columns, i
   if (protocol == PictureProtocol::kKitty) paint_box(box, {}, out);
   move_to(out, box.row, box.column);
   switch (protocol) {
-    case PictureProtocol::kSixel: modules_->sixel()(scale_nearest(image, width, height), out); break;
+    case PictureProtocol::kSixel:
+      // An encoder that fails has given its module up: the picture goes
+      // again, as symbols.
+      if (!modules_->encode_sixel(scale_nearest(image, width, height), out)) return render(screen, columns, rows);
+      break;
     case PictureProtocol::kKitty: out += kitty_image(image, box.columns, box.rows); break;
     case PictureProtocol::kIterm: {
       std::string png;
-      modules_->png()(image, png);
+      if (!modules_->encode_png(image, png)) return render(screen, columns, rows);
       out += iterm_image(png, box.columns, box.rows);
       break;
     }

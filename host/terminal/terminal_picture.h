@@ -68,10 +68,13 @@ PictureSettings picture_settings(const TerminalDescription& terminal);
 class TerminalPicture {
  public:
   /// Settings for the terminal described, the encoders' modules from
-  /// `modules`.
-  explicit TerminalPicture(const TerminalDescription& terminal, std::filesystem::path modules = module_folder());
-  /// Fixed settings, for tests, benchmarks and a host that knows better.
-  explicit TerminalPicture(const PictureSettings& settings, std::filesystem::path modules = module_folder());
+  /// `modules` (shared with the host, which keeps them over the pictures it
+  /// makes, so that each is tried once).
+  TerminalPicture(const TerminalDescription& terminal, std::shared_ptr<PictureModules> modules);
+  /// Fixed settings, for tests, benchmarks and a host that knows better;
+  /// the modules from `folder`.
+  explicit TerminalPicture(const PictureSettings& settings, const std::filesystem::path& folder = module_folder().path);
+  TerminalPicture(const PictureSettings& settings, std::shared_ptr<PictureModules> modules);
   ~TerminalPicture();
   TerminalPicture(const TerminalPicture&) = delete;
   TerminalPicture& operator=(const TerminalPicture&) = delete;
@@ -92,14 +95,15 @@ class TerminalPicture {
 
   const PictureSettings& settings() const { return settings_; }
   /// The protocol pictures go in: the settings' own, or symbols where its
-  /// encoder's module cannot be loaded (looked for at the first call).
+  /// encoder's module cannot be loaded (looked for at the first call) or
+  /// has failed at drawing.
   PictureProtocol protocol();
-  /// Why the modules tried could not be loaded, a line for each.
+  /// Why the modules tried could not be loaded or failed, a line for each.
   const std::vector<std::string>& module_failures() const;
 
  private:
   PictureSettings settings_;
-  std::unique_ptr<PictureModules> modules_;
+  std::shared_ptr<PictureModules> modules_;
 };
 
 }  // namespace kpg

@@ -43,7 +43,9 @@ std::string TerminalScreen::notice_text(int columns, int rows) {
   return "Please make the terminal at least " + std::to_string(columns) + " x " + std::to_string(rows);
 }
 
-TerminalScreen::TerminalScreen(const Tty& tty, const TerminalDescription& terminal) : tty_(tty), terminal_(terminal) {
+TerminalScreen::TerminalScreen(const Tty& tty, const TerminalDescription& terminal,
+                               std::shared_ptr<PictureModules> pictures)
+    : tty_(tty), terminal_(terminal), pictures_(std::move(pictures)) {
   // ncurses writes through its own buffer to the descriptor under these;
   // copies of the descriptors, so that closing them leaves ours open.
   auto open_copy = [](int fd, const char* mode) {
@@ -265,7 +267,7 @@ void TerminalScreen::draw_picture(bool full) {
     set_cursor({1, 1, false, 31, 31}, frame_.rows);
     update();
   }
-  if (!picture_) picture_ = std::make_unique<TerminalPicture>(terminal_);
+  if (!picture_) picture_ = std::make_unique<TerminalPicture>(terminal_, pictures_);
   int columns = std::min(size_.columns, text_columns_);
   int rows = std::min(size_.rows, text_rows_);
   tty_.write(picture_->render(*graphics_, columns, rows));

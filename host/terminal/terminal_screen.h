@@ -32,6 +32,7 @@ struct screen;
 
 namespace kpg {
 
+class PictureModules;
 class TerminalPicture;
 
 /// How the terminal shows the console's cursor.
@@ -46,8 +47,8 @@ class TerminalScreen {
   /// Starts full-screen mode on `tty` (which must outlive the screen) for
   /// the terminal described: colours, no echo, raw input, input left to
   /// the host; glyphs through Unicode on a UTF-8 terminal, else ASCII
-  /// look-alikes.
-  TerminalScreen(const Tty& tty, const TerminalDescription& terminal);
+  /// look-alikes. Pictures are drawn with the encoders of `pictures`.
+  TerminalScreen(const Tty& tty, const TerminalDescription& terminal, std::shared_ptr<PictureModules> pictures);
   /// Ends full-screen mode: the terminal's own screen and cursor are back.
   ~TerminalScreen();
   TerminalScreen(const TerminalScreen&) = delete;
@@ -158,6 +159,7 @@ class TerminalScreen {
   int drawn_columns_ = 0;
   bool picture_drawn_ = false;
   bool notice_drawn_ = false;
+  std::shared_ptr<PictureModules> pictures_;
   std::unique_ptr<TerminalPicture> picture_;
 };
 

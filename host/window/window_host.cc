@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "host/audio/sdl_tone_player.h"
 #include "host/window/key_mapping.h"
 #include "host/window/lock_state.h"
 
@@ -113,7 +114,7 @@ WindowHost::WindowHost(Options options)
   full_screen_ = std::make_unique<FullScreen>(window_.get());
   // The printing keys other than letters give what the layout types.
   SDL_StartTextInput();
-  tones_ = options.tones ? std::move(options.tones) : TonePlayer::open();
+  tones_ = options.tones ? std::move(options.tones) : SdlTonePlayer::create();
   draw();
   give_window_icon(window_.get());
 }

@@ -1,8 +1,15 @@
 // The window module's entry; built into window.so only.
 #include "host/window/window_module.h"
 
+#include "host/modules/module_export.h"
 #include "host/window/window_host.h"
 
-extern "C" __attribute__((visibility("default"))) kpg::Host* kpg_window_module_host() {
-  return kpg::make_window_host().release();
-}
+namespace kpg {
+namespace {
+
+Host* make_host() { return make_window_host().release(); }
+
+}  // namespace
+}  // namespace kpg
+
+KPG_MODULE_EXPORT(kpg::kWindowModule, kpg::make_host);

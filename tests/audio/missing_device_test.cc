@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "host/audio/tone_player.h"
+#include "host/audio/sdl_tone_player.h"
 #include "tests/audio/audio_test_support.h"
 
 namespace kpg {
@@ -40,7 +40,7 @@ TEST(MissingDeviceTest, OpenGivesAWorkingPlayerAndPrintsNothing) {
     ::testing::internal::CaptureStdout();
     std::optional<bool> has_device;
     {
-      auto player = TonePlayer::open();
+      auto player = SdlTonePlayer::create();
       if (player) {
         player->start(400, Micros(113'284), Micros(0));
         player->start(74, Micros(41'193), Micros(113'284));
@@ -74,7 +74,7 @@ TEST(MissingDeviceTest, TheGuideKeepsItsTimingWithoutADevice) {
   for (const char* name : {"dummy", "no-such-driver"}) {
     SCOPED_TRACE(name);
     ScopedEnv driver("SDL_AUDIODRIVER", name);
-    auto player = TonePlayer::open();
+    auto player = SdlTonePlayer::create();
     testing::SoundingHost host(*player);
     host.type(script);
     testing::run_guide(host);

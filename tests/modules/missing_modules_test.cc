@@ -1,7 +1,8 @@
 // The guide with some of its modules missing, as on a machine without the
-// libraries they need: each costs only its feature. The program is copied
-// into a folder of its own, beside a lib/<multiarch>/parkguide of the modules a case
-// keeps, as in an installed prefix.
+// libraries they need: each costs only its feature; and with modules
+// planted where it must never look. The program is copied into a folder of
+// its own, beside a lib/<multiarch>/parkguide of the modules a case keeps,
+// as in a copied build folder.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -21,25 +22,73 @@ namespace {
 
 namespace fs = std::filesystem;
 
-/// `prefix`/bin/parkguide, a copy of the build's, with the build's modules
-/// named in `kept` beside it.
-fs::path install_with(const fs::path& prefix, const std::vector<std::string>& kept) {
-  fs::create_directories(prefix / "bin");
-  fs::copy_file(binary_dir() / "parkguide", prefix / "bin" / "parkguide");
-  fs::create_directories(prefix / KPG_MODULES_DIR);
+/// `folder`/bin/parkguide, a copy of the build's program, with the build's
+/// modules named in `kept` beside it, as in a copied build folder.
+fs::path guide_with(const fs::path& folder, const std::vector<std::string>& kept) {
+  fs::create_directories(folder / "bin" / KPG_MODULES_DIR);
+  fs::copy_file(binary_dir() / "parkguide", folder / "bin" / "parkguide");
   for (const std::string& module : kept)
-    fs::create_symlink(binary_dir() / KPG_MODULES_DIR / (module + ".so"), prefix / KPG_MODULES_DIR / (module + ".so"));
-  return prefix / "bin" / "parkguide";
+    fs::create_symlink(binary_dir() / KPG_MODULES_DIR / (module + ".so"),
+                       folder / "bin" / KPG_MODULES_DIR / (module + ".so"));
+  return folder / "bin" / "parkguide";
 }
 
-TEST(MissingModules, WindowSaysWhichPackageToInstallAndEndsWithOne) {
+TEST(MissingModules, WithoutItsModuleTheWindowSaysToReinstallAndEndsWithOne) {
   const TempFolder folder;
-  const fs::path guide = install_with(folder.path(), {"png", "sixel", "sound", "symbols"});
+  const fs::path guide = guide_with(folder.path(), {"png", "sixel", "sound", "symbols"});
   const CommandResult result = run_command({guide.string(), "--window"});
   EXPECT_EQ(1, result.status);
-  EXPECT_EQ("parkguide: no window: the module " + (folder.path() / KPG_MODULES_DIR / "window.so").string() +
-                " is missing; install the package libsdl2-2.0-0\n",
+  EXPECT_EQ("parkguide: no window: the module " + (folder.path() / "bin" / KPG_MODULES_DIR / "window.so").string() +
+                " is not installed (reinstall parkguide)\n",
             result.output);
+}
+
+/// A module that writes to `folder`/loaded when it is loaded, planted as
+/// window.so where a guide in `folder`/bin must not look: in the folder
+/// above its own (where an install's lib/ would be, but none made it) and
+/// in the current folder, `folder`/data.
+void plant_windows(const fs::path& folder) {
+  const fs::path planted = fs::path(KPG_MODULE_FIXTURES) / "planted" / "planted.so";
+  for (const fs::path& place : {folder / KPG_MODULES_DIR, folder / "data" / KPG_MODULES_DIR}) {
+    fs::create_directories(place);
+    fs::copy_file(planted, place / "window.so");
+  }
+}
+
+std::string started_in_data(const fs::path& folder, const fs::path& guide, const std::string& around = "") {
+  return "cd " + shell_quote((folder / "data").string()) + " && KPG_FIXTURE_MARK=" +
+         shell_quote((folder / "loaded").string()) + " " + around + shell_quote(guide.string()) + " --window";
+}
+
+TEST(PlantedModules, ACopiedBuildFolderLoadsNoneFromAboveItOrFromTheCurrentFolder) {
+  const TempFolder folder;
+  const fs::path guide = guide_with(folder.path(), {"png", "sixel", "sound", "symbols"});
+  plant_windows(folder.path());
+  const CommandResult result = run_command({"sh", "-c", started_in_data(folder.path(), guide)});
+  EXPECT_EQ(1, result.status);
+  EXPECT_EQ("parkguide: no window: the module " + (folder.path() / "bin" / KPG_MODULES_DIR / "window.so").string() +
+                " is not installed (reinstall parkguide)\n",
+            result.output);
+  EXPECT_FALSE(fs::exists(folder.path() / "loaded")) << "a planted module was loaded";
+}
+
+TEST(PlantedModules, WithoutProcTheBuiltGuideLoadsNone) {
+  // /proc hidden under an empty file system in a mount namespace of the
+  // test's own, as in a chroot or a container without it.
+  if (run_command({"unshare", "-m", "--propagation", "private", "sh", "-c",
+                   "mount -t tmpfs none /proc && ! test -e /proc/self/exe"})
+          .status != 0)
+    GTEST_SKIP() << "no mount namespace to hide /proc in (needs root and unshare)";
+  const TempFolder folder;
+  const fs::path guide = guide_with(folder.path(), {"png", "sixel", "sound", "symbols", "window"});
+  plant_windows(folder.path());
+  const CommandResult result =
+      run_command({"unshare", "-m", "--propagation", "private", "sh", "-c",
+                   "mount -t tmpfs none /proc && " + started_in_data(folder.path(), guide, "exec ")});
+  EXPECT_EQ(1, result.status);
+  EXPECT_TRUE(result.output.starts_with("parkguide: no window: no modules: the program's own file cannot be found"))
+      << result.output;
+  EXPECT_FALSE(fs::exists(folder.path() / "loaded")) << "a planted module was loaded";
 }
 
 bool has_line(const TmuxSession::Screen& screen, const std::string& text) {
@@ -51,7 +100,7 @@ bool has_line(const TmuxSession::Screen& screen, const std::string& text) {
 TEST(MissingModules, WithoutSoundAndChafaTheGuideRunsSilentAndDrawsTheMapInItsOwnBlocks) {
   if (!TmuxSession::available()) GTEST_SKIP() << "tmux is missing";
   const TempFolder folder;
-  const fs::path guide = install_with(folder.path() / "prefix", {"png", "sixel", "window"});
+  const fs::path guide = guide_with(folder.path() / "copy", {"png", "sixel", "window"});
   const fs::path log = folder.path() / "debug.log";
   auto session = start_wrapped_guide(folder.path(), 80, 43,
                                      "LC_ALL=C.UTF-8 TERM=tmux-256color KPG_DEBUG_LOG=" + shell_quote(log.string()),
@@ -93,8 +142,13 @@ TEST(MissingModules, WithoutSoundAndChafaTheGuideRunsSilentAndDrawsTheMapInItsOw
   std::stringstream text;
   text << in.rdbuf();
   const std::string expected = "sound: no tones: the module " +
-                               (folder.path() / "prefix" / KPG_MODULES_DIR / "sound.so").string() + " is missing";
+                               (folder.path() / "copy" / "bin" / KPG_MODULES_DIR / "sound.so").string() +
+                               " is not installed (reinstall parkguide)";
   EXPECT_NE(std::string::npos, text.str().find(expected)) << text.str().substr(0, 2000);
+  const std::string symbols = "picture: the module " +
+                              (folder.path() / "copy" / "bin" / KPG_MODULES_DIR / "symbols.so").string() +
+                              " is not installed (reinstall parkguide)";
+  EXPECT_NE(std::string::npos, text.str().find(symbols)) << text.str().substr(0, 2000);
 }
 
 }  // namespace

@@ -4,15 +4,20 @@
 
 #include <elf.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "graphics/graphics_screen.h"
 #include "host/audio/sound_module.h"
 #include "host/terminal/picture_modules.h"
 #include "tests/support/programs.h"
@@ -24,41 +29,153 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path built_modules() { return testing::binary_dir() / KPG_MODULES_DIR; }
+fs::path fixture(const char* folder, const char* name) { return fs::path(KPG_MODULE_FIXTURES) / folder / name; }
 
-TEST(ModuleFolder, BesideTheProgramsFolderAsInAnInstall) {
-  // This test program is in the build's tests/ folder, as an installed
-  // guide is in bin/ beside lib/.
-  EXPECT_EQ(fs::canonical(built_modules()), fs::canonical(module_folder()));
-}
+// ---- Where the modules are looked for ----
 
-TEST(ModuleEntry, FoundOrOneLineSayingWhyNot) {
+TEST(ModuleFolder, TheInstallsFolderElseBesideTheProgramsOwnFileElseNone) {
   const testing::TempFolder folder;
-  folder.write("garbage.so", "not a shared object\n");
-  fs::create_symlink(built_modules() / "sixel.so", folder.path() / "sixel.so");
+  fs::create_symlink("/opt/somewhere/parkguide", folder.path() / "self");
+  fs::create_symlink("parkguide", folder.path() / "relative");
   struct Case {
-    const char* name;
-    const char* entry;
-    bool found;
-    const char* because;  // in the error line
+    const char* installed;
+    const char* self;  // in the folder
+    const char* found;  // empty: none
   };
   const Case cases[] = {
-      {"sixel", kSixelModuleEntry, true, ""},
-      {"sixel", "kpg_no_such_entry", false, "has no entry kpg_no_such_entry"},
-      {"symbols", kSymbolsModuleEntry, false, "symbols.so is missing"},
-      {"garbage", "anything", false, "garbage.so does not load: "},
+      {"/usr/lib64/parkguide", "no-such-link", "/usr/lib64/parkguide"},  // no /proc needed
+      {"/usr/lib64/parkguide", "self", "/usr/lib64/parkguide"},
+      {"", "self", "/opt/somewhere/" KPG_MODULES_DIR},
+      {"", "no-such-link", ""},  // as without /proc: never the current folder
+      {"", "relative", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.installed) + " " + c.self);
+    const ModuleFolder found = find_module_folder(c.installed, folder.path() / c.self);
+    EXPECT_EQ(fs::path(c.found), found.path);
+    if (found.path.empty()) {
+      EXPECT_TRUE(found.none.starts_with("no modules: ")) << found.none;
+      EXPECT_EQ(std::string::npos, found.none.find('\n'));
+    }
+  }
+}
+
+TEST(ModuleFolder, TheBuiltProgramsIsBesideItsOwnFile) {
+  // This test program is in the build's tests/ folder, whose lib/ leads to
+  // the build's modules, as the built guide has them beside it.
+  EXPECT_EQ(fs::canonical(testing::binary_dir() / "tests" / KPG_MODULES_DIR), fs::canonical(module_folder().path));
+  EXPECT_EQ(fs::canonical(built_modules()), fs::canonical(module_folder().path));
+}
+
+// ---- What is loaded, and what each refusal says ----
+
+/// A copy of `from` with every `find` in its bytes replaced by `replace`
+/// (of the same length).
+void copy_patched(const fs::path& from, const fs::path& to, std::string_view find, std::string_view replace) {
+  std::ifstream in(from, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(find.size(), replace.size());
+  std::size_t found = 0;
+  for (std::size_t at = bytes.find(find); at != std::string::npos; at = bytes.find(find, at + 1), ++found)
+    bytes.replace(at, find.size(), replace);
+  ASSERT_LT(0u, found) << from;
+  std::ofstream(to, std::ios::binary) << bytes;
+}
+
+/// A copy of `from` whose ELF header says it is for `machine`, of `elf_class`.
+void copy_for_machine(const fs::path& from, const fs::path& to, unsigned char elf_class, std::uint16_t machine) {
+  fs::copy_file(from, to);
+  std::fstream file(to, std::ios::binary | std::ios::in | std::ios::out);
+  file.seekp(EI_CLASS);
+  file.put(static_cast<char>(elf_class));
+  file.seekp(offsetof(Elf64_Ehdr, e_machine));
+  file.write(reinterpret_cast<const char*>(&machine), sizeof machine);
+}
+
+TEST(ModuleEntry, FoundOrOneLineSayingWhatIsWrongAndWhatHelps) {
+  const testing::TempFolder folder;
+  const fs::path at = folder.path();
+  const std::string mark = (at / "loaded").string();
+  setenv("KPG_FIXTURE_MARK", mark.c_str(), 1);
+  fs::create_symlink(built_modules() / "sixel.so", at / "sixel.so");
+  folder.write("window.so", "not a shared object\n");
+  copy_for_machine(built_modules() / "png.so", at / "png.so", ELFCLASS64, EM_AARCH64);
+  copy_for_machine(built_modules() / "png.so", at / "i386.so", ELFCLASS32, EM_386);
+  fs::copy_file(fixture("foreign", "sixel.so"), at / "foreign.so");
+  fs::copy_file(fixture("planted", "planted.so"), at / "stale.so");
+  copy_patched(built_modules() / "sound.so", at / "sound.so", "libSDL2-2.0.so.0", "libSDL2-2.0.so.9");
+  fs::copy_file(built_modules() / "sixel.so", at / "writable.so");
+  fs::permissions(at / "writable.so", fs::perms::others_write, fs::perm_options::add);
+  fs::create_directory(at / "open");
+  fs::permissions(at / "open", fs::perms::all);
+  fs::copy_file(built_modules() / "sixel.so", at / "open" / "sixel.so");
+  fs::copy_file(built_modules() / "sixel.so", at / "symbols.so");  // another module's file
+  fs::create_directory(at / "folder.so");
+  const std::string here = at.string() + "/";
+  struct Case {
+    fs::path folder;
+    const char* name;
+    std::string line;  // empty: found
+  };
+  const Case cases[] = {
+      {at, "sixel", ""},
+      {at, "missing", "the module " + here + "missing.so is not installed (reinstall parkguide)"},
+      {at, "window", here + "window.so is not a module (not an ELF file)"},
+      {at, "png", here + "png.so is not a module for this machine (ELF for aarch64)"},
+      {at, "i386", here + "i386.so is not a module for this machine (ELF for 32-bit x86)"},
+      {at, "foreign", "the module " + here + "foreign.so is from another version of parkguide (reinstall parkguide)"},
+      {at, "stale", "the module " + here + "stale.so is from another version of parkguide (reinstall parkguide)"},
+      {at, "sound",
+       "the module " + here + "sound.so needs libSDL2-2.0.so.9, which is not installed (install the package libsdl2-2.0-0)"},
+      {at, "writable", "the module " + here + "writable.so is refused: " + here + "writable.so can be written by every user"},
+      {at / "open", "sixel", "the module " + here + "open/sixel.so is refused: " + here + "open can be written by every user"},
+      {at, "symbols", here + "symbols.so is the module sixel.so, not symbols.so (reinstall parkguide)"},
+      {at, "folder", here + "folder.so is not a module (not a regular file)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string error;
-    void* entry = module_entry(folder.path(), c.name, c.entry, error);
-    EXPECT_EQ(c.found, entry != nullptr);
-    if (c.found) {
-      EXPECT_EQ("", error);
-    } else {
-      EXPECT_NE(std::string::npos, error.find(c.because)) << error;
-      EXPECT_EQ(std::string::npos, error.find('\n')) << error;
-    }
+    void* entry = load_module_entry(c.folder, c.name, error);
+    EXPECT_EQ(c.line.empty(), entry != nullptr);
+    EXPECT_EQ(c.line, error);
   }
+  // Refused before the loader ran any of their code.
+  EXPECT_FALSE(fs::exists(mark)) << "a refused module was loaded";
+  unsetenv("KPG_FIXTURE_MARK");
+}
+
+TEST(ModuleEntry, AFolderOfAnotherUserIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a folder to another user needs root";
+  const testing::TempFolder folder;
+  fs::create_directory(folder.path() / "theirs");
+  fs::copy_file(built_modules() / "sixel.so", folder.path() / "theirs" / "sixel.so");
+  ASSERT_EQ(0, ::chown((folder.path() / "theirs").c_str(), 65534, 65534));
+  std::string error;
+  EXPECT_EQ(nullptr, load_module_entry(folder.path() / "theirs", "sixel", error));
+  EXPECT_TRUE(error.starts_with("the module " + (folder.path() / "theirs" / "sixel.so").string() + " is refused: " +
+                                (folder.path() / "theirs").string() + " belongs to "))
+      << error;
+}
+
+TEST(ModuleEntry, ALoaderTriesOnceKeepsItsFailureAndReportsItOnce) {
+  const testing::TempFolder empty;
+  std::vector<std::string> reported;
+  Module<ImageEntry> module(kSixelModule, {empty.path(), {}}, [&](std::string_view line) { reported.emplace_back(line); });
+  EXPECT_FALSE(module.tried());
+  EXPECT_EQ(nullptr, module.get());
+  fs::create_symlink(built_modules() / "sixel.so", empty.path() / "sixel.so");
+  EXPECT_EQ(nullptr, module.get()) << "tried again";
+  ASSERT_EQ(1u, reported.size());
+  EXPECT_EQ(reported[0], module.failure());
+  EXPECT_TRUE(module.failure().ends_with("sixel.so is not installed (reinstall parkguide)")) << module.failure();
+
+  // Without a folder, the host tells why once for all: nothing reported.
+  Module<ImageEntry> none(kSixelModule, {{}, "no modules: none here"}, [&](std::string_view line) {
+    reported.emplace_back(line);
+  });
+  EXPECT_EQ(nullptr, none.get());
+  EXPECT_EQ("no modules: none here", none.failure());
+  EXPECT_EQ(1u, reported.size());
 }
 
 TEST(ModuleEntry, ALoadedEncoderWorks) {
@@ -75,6 +192,33 @@ TEST(ModuleEntry, ALoadedEncoderWorks) {
   EXPECT_NE(std::string::npos, out.find("#0;2;100;0;0")) << out;  // the one register, red
 }
 
+TEST(PictureModules, AnEncoderThatThrowsSendsThePictureDownAndIsNotCalledAgain) {
+  // Both encoders of the folder throw: sixel goes down to libchafa's
+  // symbols, which go down to the program's own blocks.
+  std::vector<std::string> reported;
+  auto modules = std::make_shared<PictureModules>(ModuleFolder{fixture("throwing", ""), {}},
+                                                  [&](std::string_view line) { reported.emplace_back(line); });
+  TerminalPicture picture(PictureSettings{PictureProtocol::kSixel, PictureColours::k256, 10, 20}, modules);
+  ASSERT_EQ(PictureProtocol::kSixel, picture.protocol()) << ::testing::PrintToString(reported);
+  GraphicsScreen screen;
+  for (int y = 0; y < GraphicsScreen::kHeight; ++y)
+    for (int x = 0; x < GraphicsScreen::kWidth; ++x) screen.set_pixel(x, y, y < 100 ? 1 : 4);
+  const std::string first = picture.render(screen, 80, 43);
+  EXPECT_EQ(PictureProtocol::kSymbols, picture.protocol());
+  for (const char* kept_out : {"encoded", "drawn", "\x1bP"}) EXPECT_EQ(std::string::npos, first.find(kept_out));
+  const testing::TempFolder none;
+  TerminalPicture blocks(PictureSettings{PictureProtocol::kSymbols, PictureColours::k256, 10, 20}, none.path());
+  EXPECT_EQ(blocks.render(screen, 80, 43), first) << "not the program's own blocks";
+  const std::vector<std::string> expected = {
+      "the module sixel.so failed to draw: the encoder's library failed",
+      "the module symbols.so failed to draw: the symbols' library failed",
+  };
+  EXPECT_EQ(expected, reported);
+  EXPECT_EQ(expected, picture.module_failures());
+  EXPECT_EQ(first, picture.render(screen, 80, 43)) << "the same picture, from the blocks";
+  EXPECT_EQ(expected, reported) << "a failed module is not called again";
+}
+
 // ---- The sound module ----
 
 struct Reports {
@@ -87,7 +231,7 @@ struct Reports {
 TEST(SoundModule, MissingItTheTonesAreSilentAndOneLineSaysWhyAtTheFirstAudibleTone) {
   const testing::TempFolder empty;
   Reports reports;
-  auto player = open_sound_module(empty.path(), reports.sink());
+  auto player = open_sound_module({empty.path(), {}}, reports.sink());
   EXPECT_TRUE(player->has_device()) << "nothing tried yet";
   player->start(0, Micros(50'000), Micros(0));  // a rest: nothing to hear
   player->start(400, Micros(0), Micros(50'000));
@@ -101,13 +245,13 @@ TEST(SoundModule, MissingItTheTonesAreSilentAndOneLineSaysWhyAtTheFirstAudibleTo
   player->stop();
   ASSERT_EQ(1u, reports.lines.size()) << "tried once";
   EXPECT_TRUE(reports.lines[0].starts_with("sound: no tones: the module ")) << reports.lines[0];
-  EXPECT_TRUE(reports.lines[0].ends_with("sound.so is missing")) << reports.lines[0];
+  EXPECT_TRUE(reports.lines[0].ends_with("sound.so is not installed (reinstall parkguide)")) << reports.lines[0];
 }
 
 TEST(SoundModule, LoadedItOpensTheDeviceAndLetsItGo) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   Reports reports;
-  auto player = open_sound_module(built_modules(), reports.sink());
+  auto player = open_sound_module({built_modules(), {}}, reports.sink());
   player->start(400, Micros(113'284), Micros(0));
   player->settle();
   EXPECT_TRUE(player->has_device());

@@ -250,7 +250,7 @@ TEST(TerminalPictureSymbols, DotCellIsRedAndTheFieldIsNotInTheTerminalsColours) 
       {PictureColours::k8, false, 80, 25, 20, 150, 10, 19, 7},
   };
   const testing::TempFolder no_modules;
-  for (const auto& [drawn_by, modules] : {std::pair{"libchafa", module_folder()}, std::pair{"our blocks", no_modules.path()}})
+  for (const auto& [drawn_by, modules] : {std::pair{"libchafa", module_folder().path}, std::pair{"our blocks", no_modules.path()}})
   for (const SymbolCase& c : cases) {
     SCOPED_TRACE(::testing::Message() << drawn_by << ", colours " << static_cast<int>(c.colours)
                                     << (c.utf8 ? " UTF-8, " : " ASCII, ") << c.columns << " x " << c.rows << ", dot at "
@@ -299,7 +299,7 @@ TEST(TerminalPictureSymbols, DotCellIsRedAndTheFieldIsNotInTheTerminalsColours) 
 
 TEST(TerminalPictureSymbols, WithoutColoursTheDotIsABlockOfTheForeground) {
   const testing::TempFolder no_modules;
-  for (const std::filesystem::path& modules : {module_folder(), no_modules.path()})
+  for (const std::filesystem::path& modules : {module_folder().path, no_modules.path()})
   for (const bool utf8 : {true, false}) {
     SCOPED_TRACE(modules.string());
     GraphicsScreen screen;
@@ -339,7 +339,7 @@ TEST(TerminalPictureModules, EachProtocolWithoutItsModuleGoesToSymbolsAndKittyNe
     EXPECT_EQ(c.drawn, picture.protocol());
     ASSERT_EQ(c.missing.size(), picture.module_failures().size());
     for (std::size_t i = 0; i < c.missing.size(); ++i)
-      EXPECT_NE(std::string::npos, picture.module_failures()[i].find("/" + c.missing[i] + ".so is missing"))
+      EXPECT_NE(std::string::npos, picture.module_failures()[i].find("/" + c.missing[i] + ".so is not installed"))
           << picture.module_failures()[i];
     if (c.drawn != PictureProtocol::kSymbols) continue;
     EXPECT_EQ(std::string::npos, bytes.find("\x1bP")) << "a sixel image";
