@@ -6,6 +6,11 @@
 # KPG_BINDIR, KPG_DATADIR, KPG_MANDIR (relative to the prefix).
 
 set(KPG_DATA_DIR "${CMAKE_INSTALL_PREFIX}/${KPG_DATADIR}/parkguide")
+if(IS_ABSOLUTE "${KPG_MODULES_INSTALL_DIR}")
+  set(KPG_MODULES_FOLDER "${KPG_MODULES_INSTALL_DIR}")
+else()
+  set(KPG_MODULES_FOLDER "${CMAKE_INSTALL_PREFIX}/${KPG_MODULES_INSTALL_DIR}")
+endif()
 set(KPG_DESKTOP_FILE "${CMAKE_INSTALL_PREFIX}/${KPG_DATADIR}/applications/${KPG_APP_ID}.desktop")
 
 # An argument of the launcher's Exec line: in double quotes, with the
