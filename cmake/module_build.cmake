@@ -5,14 +5,20 @@
 # through a changed layout. Only contents go in, never a folder's name, so
 # that the same sources built elsewhere give the same bytes. The header is
 # rewritten only when the hash changes.
-#   -D KPG_SOURCE_DIR=... -D KPG_OUTPUT=... -D KPG_FLAVOUR=...
+#   -D KPG_SOURCE_DIR=... -D KPG_BINARY_DIR=... -D KPG_OUTPUT=... -D KPG_FLAVOUR=...
 #   -D KPG_SOURCES=<sources relative to KPG_SOURCE_DIR, separated by |>
+#   -D KPG_BUILT=<sources made in KPG_BINARY_DIR, separated by |>
 set(text "${KPG_FLAVOUR}\n")
 string(REPLACE "|" ";" KPG_SOURCES "${KPG_SOURCES}")
 list(SORT KPG_SOURCES)
 foreach(source ${KPG_SOURCES})
   file(SHA256 "${KPG_SOURCE_DIR}/${source}" hash)
   string(APPEND text "${source} ${hash}\n")
+endforeach()
+string(REPLACE "|" ";" KPG_BUILT "${KPG_BUILT}")
+foreach(source ${KPG_BUILT})
+  file(SHA256 "${KPG_BINARY_DIR}/${source}" hash)
+  string(APPEND text "built/${source} ${hash}\n")
 endforeach()
 string(SHA256 build "${text}")
 string(SUBSTRING "${build}" 0 16 build)

@@ -84,9 +84,13 @@ TEST(PlantedModules, WithoutProcTheBuiltGuideLoadsNone) {
   plant_windows(folder.path());
   const CommandResult result =
       run_command({"unshare", "-m", "--propagation", "private", "sh", "-c",
-                   "mount -t tmpfs none /proc && " + started_in_data(folder.path(), guide, "exec ")});
+                   "mount -t tmpfs none /proc && " +
+                       // The leak checker of a sanitizer build needs /proc.
+                       started_in_data(folder.path(), guide, "ASAN_OPTIONS=detect_leaks=0 exec ")});
   EXPECT_EQ(1, result.status);
-  EXPECT_TRUE(result.output.starts_with("parkguide: no window: no modules: the program's own file cannot be found"))
+  EXPECT_NE(std::string::npos,
+            result.output.find("parkguide: no window: no modules: the program's own file cannot be found through "
+                               "/proc/self/exe (No such file or directory)\n"))
       << result.output;
   EXPECT_FALSE(fs::exists(folder.path() / "loaded")) << "a planted module was loaded";
 }
