@@ -264,10 +264,11 @@ const ModuleFolder& module_folder() {
 }
 
 std::string unsafe_to_load(const fs::path& file) {
-  std::vector<fs::path> folders = folders_to(fs::absolute(file));
   std::error_code error;
+  const fs::path given = fs::absolute(file, error);
+  std::vector<fs::path> folders = folders_to(given);
   const fs::path real = fs::canonical(file, error);
-  if (!error && real != fs::absolute(file))
+  if (!error && real != given)
     for (const fs::path& folder : folders_to(real)) folders.push_back(folder);
   for (const fs::path& folder : folders)
     if (std::string why = unsafe_entry(folder, true); !why.empty()) return why;

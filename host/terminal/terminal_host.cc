@@ -182,7 +182,8 @@ TerminalHost::TerminalHost(int input, int output, const char* log_path)
   const ModuleFolder& modules = module_folder();
   if (modules.path.empty()) log_.line(modules.none);
   tones_ = open_sound_module(modules, [this](std::string_view line) { log_.line(line); });
-  pictures_ = std::make_shared<PictureModules>(modules, [this](std::string_view line) { log_.line("picture: " + std::string(line)); });
+  pictures_ = std::make_shared<PictureModules>(
+      modules, [this](std::string_view line) { log_.line("picture: " + std::string(line)); });
   lights_ = LockLights::open(tty_.input(), environment_value(environment, "DISPLAY").c_str(), log_);
   TerminalAnswers answers = take_answers(asked);
   // The graphics query goes only to a terminal that named itself as one

@@ -144,17 +144,40 @@ TEST(ModuleEntry, FoundOrOneLineSayingWhatIsWrongAndWhatHelps) {
   unsetenv("KPG_FIXTURE_MARK");
 }
 
-TEST(ModuleEntry, AFolderOfAnotherUserIsRefused) {
-  if (::geteuid() != 0) GTEST_SKIP() << "giving a folder to another user needs root";
+TEST(ModuleEntry, WhatAnotherUserOrGroupMayChangeIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
   const testing::TempFolder folder;
-  fs::create_directory(folder.path() / "theirs");
-  fs::copy_file(built_modules() / "sixel.so", folder.path() / "theirs" / "sixel.so");
-  ASSERT_EQ(0, ::chown((folder.path() / "theirs").c_str(), 65534, 65534));
-  std::string error;
-  EXPECT_EQ(nullptr, load_module_entry(folder.path() / "theirs", "sixel", error));
-  EXPECT_TRUE(error.starts_with("the module " + (folder.path() / "theirs" / "sixel.so").string() + " is refused: " +
-                                (folder.path() / "theirs").string() + " belongs to "))
-      << error;
+  struct Case {
+    const char* folder;
+    uid_t owner;
+    gid_t group;
+    fs::perms mode;
+    const char* because;  // empty: loaded
+  };
+  const Case cases[] = {
+      {"theirs", 65534, 0, fs::perms(0755), "belongs to "},
+      {"their-group", 0, 65534, fs::perms(0775), "can be written by the group "},
+      {"roots-group", 0, 0, fs::perms(0775), ""},
+      {"sticky", 0, 0, fs::perms(01777), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    const fs::path place = folder.path() / c.folder;
+    fs::create_directory(place);
+    fs::copy_file(built_modules() / "sixel.so", place / "sixel.so");
+    ASSERT_EQ(0, ::chown(place.c_str(), c.owner, c.group));
+    fs::permissions(place, c.mode);
+    std::string error;
+    const void* entry = load_module_entry(place, "sixel", error);
+    if (*c.because == '\0') {
+      EXPECT_NE(nullptr, entry) << error;
+    } else {
+      EXPECT_EQ(nullptr, entry);
+      EXPECT_TRUE(error.starts_with("the module " + (place / "sixel.so").string() + " is refused: " + place.string() +
+                                    " " + c.because))
+          << error;
+    }
+  }
 }
 
 TEST(ModuleEntry, ALoaderTriesOnceKeepsItsFailureAndReportsItOnce) {
