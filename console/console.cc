@@ -5,6 +5,7 @@
 #include <new>
 #include <utility>
 
+#include "console/host.h"
 #include "console/teletype_page.h"
 
 namespace kpg {

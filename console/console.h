@@ -16,13 +16,18 @@
 #include <string_view>
 
 #include "base/error.h"
-#include "console/host.h"
+#include "console/display_view.h"
 #include "console/keyboard.h"
 #include "console/text_screen.h"
 #include "datafile/field_reader.h"
 #include "graphics/graphics_screen.h"
 
 namespace kpg {
+
+// The console reaches its host only through a reference, so the screens
+// that include this header never compile against the host interface.
+class Host;
+struct HostEvent;
 
 /// Length of one clock tick of the pause (18.2 a second), and of one unit
 /// of a tone (2048 / 1,193,182 s).

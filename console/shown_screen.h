@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "console/host.h"
+#include "console/display_view.h"
 #include "graphics/pc_colours.h"
 
 namespace kpg {

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/host.h"
+#include "console/display_view.h"
 
 namespace kpg {
 
