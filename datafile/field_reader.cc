@@ -126,6 +126,22 @@ void FieldReader::flush(std::string& text) {
   field_count_ = 0;
 }
 
+void FieldReader::scan_unquoted(int c, std::string& text, bool blank_ends) {
+  for (;; c = read_char()) {
+    if (c == kEnd || c == ',') break;
+    if (blank_ends && c == ' ') {
+      skip_to_separator();
+      break;
+    }
+    if (c == '\r' || c == '\n') {
+      take_line_end_partner(c);
+      break;
+    }
+    if (c != 0) append(text, static_cast<char>(c));
+  }
+  flush(text);
+}
+
 std::string FieldReader::read_text_field(SourcePlace where) {
   return raised_at(where, [&] { return text_field(); });
 }
@@ -146,15 +162,7 @@ std::string FieldReader::text_field() {
     return text;
   }
 
-  for (;; c = read_char()) {
-    if (c == kEnd || c == ',') break;
-    if (c == '\r' || c == '\n') {
-      take_line_end_partner(c);
-      break;
-    }
-    if (c != 0) append(text, static_cast<char>(c));
-  }
-  flush(text);
+  scan_unquoted(c, text, /*blank_ends=*/false);
   // Trimmed in place: the returned text is the only allocation.
   const std::size_t first = text.find_first_not_of(" \t");
   if (first == std::string::npos) return {};
@@ -173,21 +181,8 @@ std::int16_t FieldReader::int_field() {
   if (c == kEnd) raise_error(kInputPastEndOfFile);
   std::string text;
   field_count_ = 0;
-
-  for (;; c = read_char()) {
-    if (c == kEnd || c == ',') break;
-    if (c == ' ') {
-      skip_to_separator();
-      break;
-    }
-    if (c == '\r' || c == '\n') {
-      take_line_end_partner(c);
-      break;
-    }
-    // A tab stays in the field: the number syntax skips it.
-    if (c != 0) append(text, static_cast<char>(c));
-  }
-  flush(text);
+  // A tab stays in the field: the number syntax skips it.
+  scan_unquoted(c, text, /*blank_ends=*/true);
   return parse_number(text).value;
 }
 

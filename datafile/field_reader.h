@@ -92,6 +92,11 @@ class FieldReader {
   /// into `text` whenever it is full and by flush at the end of the field.
   void append(std::string& text, char c);
   void flush(std::string& text);
+  /// An unquoted field from its first character `c` into `text`: up to a
+  /// comma, a line end (taken with its partner) or the end of the file, NULs
+  /// dropped; with `blank_ends` (a number) also up to a blank, after which
+  /// the separator is skipped.
+  void scan_unquoted(int c, std::string& text, bool blank_ends);
 
   std::filesystem::path folder_;
   int descriptor_ = -1;
