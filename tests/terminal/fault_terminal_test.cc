@@ -1,10 +1,9 @@
-// The guide in a real terminal (tmux) when things go wrong: data files that
-// are not files, signals while it is busy or while the fatal report waits,
+// The guide in a real terminal (tmux) when things go wrong: the report over
+// a picture cut short, signals while it is busy or while the fatal report waits,
 // terminals it cannot drive, keys at the "too small" notice, a terminal that
 // is not its controlling terminal, and the fatal report over the map, which
 // must be read as text.
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -100,20 +99,10 @@ class FaultTerminal : public ::testing::Test {
     EXPECT_EQ("1", session_->format("#{cursor_flag}")) << "the cursor is still hidden";
   }
 
-  /// Puts `kind` in place of the data file `name`.
-  void replace(const std::string& name, const std::string& kind) {
-    const std::filesystem::path file = data_ / name;
-    std::filesystem::remove(file);
-    if (kind == "fifo") {
-      ASSERT_EQ(0, mkfifo(file.c_str(), 0600));
-    } else if (kind == "folder") {
-      std::filesystem::create_directory(file);
-    } else if (kind == "missing") {
-    } else if (kind == "short") {
-      std::ofstream(file, std::ios::binary) << std::string("\xFD\x00\xA0\x00\x00\x00\xFA", 7) << "cut";
-    } else {
-      std::filesystem::create_symlink(kind, file);  // a device
-    }
+  /// The picture's header and 3 of the 64,000 bytes it announces.
+  void cut_picture_short() {
+    std::ofstream(data_ / "KSTVMAP.PIC", std::ios::binary | std::ios::trunc)
+        << std::string("\xFD\x00\xA0\x00\x00\x00\xFA", 7) << "cut";
   }
 
   TempFolder folder_;
@@ -122,47 +111,22 @@ class FaultTerminal : public ::testing::Test {
   std::unique_ptr<TmuxSession> session_;
 };
 
-// Every data file that is not a regular file is refused at once with the
-// error a folder gets, where it is read: the park file while loading, the
-// map's palette and picture at the map, where the report stands over the
-// picture and must be read as text, as must the errors of a missing or cut
-// picture.
-TEST_F(FaultTerminal, DataFilesThatCannotBeReadGiveAReadableReport) {
-  struct Case {
-    std::string name, kind;
-    bool at_map;
-    std::string error;
-  } cases[] = {
-      {"KSTVPARK.DAT", "fifo", false, "Path/File access error"},
-      {"KSTVPARK.DAT", "/dev/zero", false, "Path/File access error"},
-      {"KSTVPARK.DAT", "folder", false, "Path/File access error"},
-      {"KSTVMAP.DAT", "fifo", true, "Path/File access error"},
-      {"KSTVMAP.PIC", "/dev/zero", true, "Path/File access error"},
-      {"KSTVMAP.PIC", "missing", true, "File not found"},
-      {"KSTVMAP.PIC", "short", true, "Bad file mode"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name + " " + c.kind);
-    fresh_data();
-    replace(c.name, c.kind);
-    start(80, 43);
-    if (c.at_map) {
-      ASSERT_TRUE(open_map()) << ::testing::PrintToString(session().screen());
-    } else {
-      ASSERT_TRUE(wait_for_title());
-      session().type("x");
-    }
-    const std::string line_start = c.error + " in line";
-    ASSERT_TRUE(session().wait_for([&](const Screen& screen) {
-      return screen_holds(screen, line_start) && screen_holds(screen, " of module KSTVPK20 at address ") &&
-             screen_holds(screen, "Hit any key to return to system");
-    })) << ::testing::PrintToString(session().screen());
-    Ending ending = answer_report();
-    EXPECT_EQ(1, ending.status);
-    expect_terminal_as_found(ending);
-    EXPECT_TRUE(screen_holds(session().screen(), line_start)) << "the line is not on standard error";
-    session_.reset();
-  }
+// A picture cut short: what it had is drawn, and the report over it must be
+// read as text, which only a real terminal shows (the other files that
+// cannot be read, and where, are the headless scenarios').
+TEST_F(FaultTerminal, TheReportOverAPictureCutShortIsReadAsText) {
+  cut_picture_short();
+  start(80, 43);
+  ASSERT_TRUE(open_map()) << ::testing::PrintToString(session().screen());
+  const std::string line_start = "Bad file mode in line";
+  ASSERT_TRUE(session().wait_for([&](const Screen& screen) {
+    return screen_holds(screen, line_start) && screen_holds(screen, " of module KSTVPK20 at address ") &&
+           screen_holds(screen, "Hit any key to return to system");
+  })) << ::testing::PrintToString(session().screen());
+  Ending ending = answer_report();
+  EXPECT_EQ(1, ending.status);
+  expect_terminal_as_found(ending);
+  EXPECT_TRUE(screen_holds(session().screen(), line_start)) << "the line is not on standard error";
 }
 
 // A signal, or the terminal going away, while the report waits for its key:
