@@ -31,16 +31,15 @@ void FieldReader::open(std::string_view name) {
   reset_buffer();
 }
 
-void FieldReader::adopt_input(int descriptor) {
+void FieldReader::adopt_input(UniqueFd descriptor) {
   if (is_open()) raise_error(kFileAlreadyOpen);
-  descriptor_ = descriptor;
+  descriptor_ = std::move(descriptor);
   reset_buffer();
 }
 
 void FieldReader::close_all_files() {
   if (!is_open()) return;
-  ::close(descriptor_);
-  descriptor_ = -1;
+  descriptor_.reset();
   reset_buffer();
 }
 
@@ -58,7 +57,7 @@ void FieldReader::require_open() const {
 void FieldReader::refill() {
   ssize_t count;
   do {
-    count = ::read(descriptor_, block_.data(), block_.size());
+    count = ::read(descriptor_.get(), block_.data(), block_.size());
   } while (count < 0 && errno == EINTR);
   if (count < 0) {
     const int error_number = errno;

@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "base/error.h"
+#include "base/unique_fd.h"
 
 namespace kpg {
 
@@ -41,10 +42,9 @@ class FieldReader {
   void open_input(std::string_view name, SourcePlace where = SourcePlace::here());
 
   /// Takes over `descriptor`, already open for reading, as channel 1, so that
-  /// tests and the fuzzer can read in-memory files. The reader closes it.
-  /// Raises 55 when channel 1 is already open (the descriptor is then left
-  /// to the caller).
-  void adopt_input(int descriptor);
+  /// tests and the fuzzer can read in-memory files. Raises 55 when channel 1
+  /// is already open (the descriptor is then closed).
+  void adopt_input(UniqueFd descriptor);
 
   /// The next field as a text. Quoted: everything up to the closing quote
   /// (or the end of the file), line ends included, NULs dropped. Unquoted:
@@ -64,7 +64,7 @@ class FieldReader {
   /// it is.
   void close_all_files();
 
-  bool is_open() const { return descriptor_ >= 0; }
+  bool is_open() const { return static_cast<bool>(descriptor_); }
 
  private:
   void open(std::string_view name);
@@ -99,7 +99,7 @@ class FieldReader {
   void scan_unquoted(int c, std::string& text, bool blank_ends);
 
   std::filesystem::path folder_;
-  int descriptor_ = -1;
+  UniqueFd descriptor_;
   std::array<char, kBlockSize> block_{};
   std::size_t block_count_ = 0;
   std::size_t block_position_ = 0;

@@ -39,26 +39,25 @@ bool parent_folder_missing(const std::filesystem::path& path) {
 
 }  // namespace
 
-int open_read_only(const std::filesystem::path& folder, std::string_view name) {
+UniqueFd open_read_only(const std::filesystem::path& folder, std::string_view name) {
   if (name.empty()) raise_error(kBadFileNameOrNumber);
   // operator/ keeps an absolute name as it is.
   const std::filesystem::path path = folder / std::filesystem::path(name);
   // Non-blocking, so that a FIFO without a writer (or a device) cannot hold
   // the open; without a controlling-terminal side effect for a terminal.
-  int descriptor;
+  int opened;
   do {
-    descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  } while (descriptor < 0 && errno == EINTR);
-  if (descriptor < 0) raise_open_error(errno, path);
+    opened = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  } while (opened < 0 && errno == EINTR);
+  if (opened < 0) raise_open_error(errno, path);
+  UniqueFd descriptor(opened);
 
   // Only a regular file is a data file: a folder, a FIFO or a device would
   // block or never end, and all get the access error a folder gets.
   struct stat info;
-  if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) ||
-      ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0) {
-    ::close(descriptor);
+  if (::fstat(opened, &info) != 0 || !S_ISREG(info.st_mode) ||
+      ::fcntl(opened, F_SETFL, ::fcntl(opened, F_GETFL) & ~O_NONBLOCK) != 0)
     raise_error(kPathFileAccessError);
-  }
   return descriptor;
 }
 

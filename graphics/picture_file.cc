@@ -11,8 +11,10 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <utility>
 
 #include "base/error.h"
+#include "base/unique_fd.h"
 #include "datafile/open_file.h"
 #include "graphics/graphics_screen.h"
 
@@ -24,17 +26,14 @@ constexpr unsigned kFrameBufferSegment = 0xA000;
 
 class ReadOnlyFile {
  public:
-  explicit ReadOnlyFile(int descriptor) : descriptor_(descriptor) {}
-  ~ReadOnlyFile() { ::close(descriptor_); }
-  ReadOnlyFile(const ReadOnlyFile&) = delete;
-  ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+  explicit ReadOnlyFile(UniqueFd descriptor) : descriptor_(std::move(descriptor)) {}
 
   /// Reads up to `size` bytes, fewer only at the end of the file; read
   /// failures raise the program's file errors.
   std::size_t read(std::uint8_t* into, std::size_t size) {
     std::size_t total = 0;
     while (total < size) {
-      const ssize_t got = ::read(descriptor_, into + total, size - total);
+      const ssize_t got = ::read(descriptor_.get(), into + total, size - total);
       if (got < 0) {
         if (errno == EINTR) continue;
         raise_read_error(errno);
@@ -46,7 +45,7 @@ class ReadOnlyFile {
   }
 
  private:
-  int descriptor_;
+  UniqueFd descriptor_;
 };
 
 unsigned le16(const std::uint8_t* bytes) { return bytes[0] | static_cast<unsigned>(bytes[1]) << 8; }

@@ -261,7 +261,7 @@ TEST_F(FieldReaderChannelTest, ReadFailureClosesTheChannel) {
     int keep_open = -1;
     int descriptor = c.make_descriptor(keep_open);
     ASSERT_GE(descriptor, 0);
-    reader_.adopt_input(descriptor);
+    reader_.adopt_input(UniqueFd(descriptor));
     try {
       reader_.read_int_field();
       ADD_FAILURE() << "read succeeded";

@@ -23,7 +23,7 @@ namespace {
 
 int open_error(const std::filesystem::path& folder, std::string_view name) {
   try {
-    ::close(open_read_only(folder, name));
+    open_read_only(folder, name);  // closed at once
   } catch (const ProgramError& error) {
     return error.number();
   }
@@ -98,9 +98,8 @@ TEST_F(OpenFileTest, WhatIsNotARegularFileIsAnAccessError) {
 }
 
 TEST_F(OpenFileTest, RegularFileReadsAsBlockingAfterTheOpen) {
-  const int descriptor = open_read_only(folder_.path(), "present.dat");
-  EXPECT_EQ(0, ::fcntl(descriptor, F_GETFL) & O_NONBLOCK);
-  ::close(descriptor);
+  const UniqueFd descriptor = open_read_only(folder_.path(), "present.dat");
+  EXPECT_EQ(0, ::fcntl(descriptor.get(), F_GETFL) & O_NONBLOCK);
 }
 
 TEST_F(OpenFileTest, NameIsRelativeToTheFolderUnlessAbsolute) {

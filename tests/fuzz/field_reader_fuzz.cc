@@ -33,7 +33,7 @@ int read_field(kpg::FieldReader& reader, bool as_text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   kpg::FieldReader reader;
-  reader.adopt_input(kpg::fuzzing::memory_file(data, size, "field_reader_fuzz"));
+  reader.adopt_input(kpg::UniqueFd(kpg::fuzzing::memory_file(data, size, "field_reader_fuzz")));
   for (int field = 0; field < kMaxFields; ++field) {
     const int error = read_field(reader, field % 2 == 0);
     if (error == 0 || error == kpg::kOverflow || error == kpg::kTypeMismatch) continue;  // the field is used up
