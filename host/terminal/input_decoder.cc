@@ -70,63 +70,6 @@ constexpr KittyKey kKittyKeys[] = {
     {57447, Key::kShift},        {57448, Key::kCtrl},         {57449, Key::kAlt},
 };
 
-/// The key of CSI n ~ (VT220 and xterm numbering, rxvt's 7 and 8).
-std::optional<Key> tilde_key(int number) {
-  switch (number) {
-    case 1: case 7: return Key::kHome;
-    case 2: return Key::kInsert;
-    case 3: return Key::kDelete;
-    case 4: case 8: return Key::kEnd;
-    case 5: return Key::kPageUp;
-    case 6: return Key::kPageDown;
-    case 11: return Key::kF1;
-    case 12: return Key::kF2;
-    case 13: return Key::kF3;
-    case 14: return Key::kF4;
-    case 15: return Key::kF5;
-    case 17: return Key::kF6;
-    case 18: return Key::kF7;
-    case 19: return Key::kF8;
-    case 20: return Key::kF9;
-    case 21: return Key::kF10;
-    case 23: return Key::kF11;
-    case 24: return Key::kF12;
-    default: return std::nullopt;
-  }
-}
-
-/// Keys named by a final letter, shared by CSI and SS3.
-std::optional<Key> letter_key(char final) {
-  switch (final) {
-    case 'A': return Key::kUp;
-    case 'B': return Key::kDown;
-    case 'C': return Key::kRight;
-    case 'D': return Key::kLeft;
-    case 'H': return Key::kHome;
-    case 'F': return Key::kEnd;
-    case 'E': return Key::kKeypad5;  // the keypad's middle key with Num Lock off
-    case 'P': return Key::kF1;
-    case 'Q': return Key::kF2;
-    case 'R': return Key::kF3;
-    case 'S': return Key::kF4;
-    default: return std::nullopt;
-  }
-}
-
-/// The keypad in application mode: SS3 p..y are 0..9.
-std::optional<Key> keypad_key(char final) {
-  if (final >= 'p' && final <= 'y') return keypad_digit_key(final - 'p');
-  switch (final) {
-    case 'n': return Key::kKeypadPoint;
-    case 'M': return Key::kKeypadEnter;
-    case 'k': return Key::kKeypadPlus;
-    case 'm': return Key::kKeypadMinus;
-    case 'j': return Key::kKeypadStar;
-    case 'o': return Key::kKeypadSlash;
-    default: return std::nullopt;
-  }
-}
-
 /// A character code of an extended key report (CSI u, CSI 27 ; m ; c ~).
 std::optional<KeyPress> code_key(int code) {
   switch (code) {
@@ -152,58 +95,145 @@ KeyPress with_modifiers(KeyPress key, std::uint8_t modifiers) {
   return key;
 }
 
-/// The key of a whole CSI sequence.
-Step csi_key(const ControlSequence& sequence, bool kitty) {
-  const std::size_t length = sequence.length;
-  if (sequence.marker == '[') {  // the Linux console's F1-F5: ESC [ [ A..E
-    if (sequence.final >= 'A' && sequence.final <= 'E') return key_step(length, function_key(1 + (sequence.final - 'A')));
-    return drop_step(length);
-  }
-  if (!sequence.plain()) return drop_step(length);
-  const Parameters parameters(sequence.parameters);
-  const char final = sequence.final;
-  std::uint8_t modifiers = modifiers_of(parameters.at(1, 1), kitty);
-  switch (final) {
-    case '~': {
-      int number = parameters.at(0, 0);
-      if (number == 27) {  // xterm's modifyOtherKeys: CSI 27 ; modifier ; code ~
-        auto key = code_key(parameters.at(2, 0));
-        return key ? key_step(length, with_modifiers(*key, modifiers)) : drop_step(length);
-      }
-      auto key = tilde_key(number);
-      return key ? key_step(length, *key, modifiers) : drop_step(length);
-    }
-    case '$': case '^': case '@': {  // rxvt: Shift, Ctrl, Ctrl+Shift
-      auto key = tilde_key(parameters.at(0, 0));
-      std::uint8_t held = final == '$' ? kShiftHeld : final == '^' ? kCtrlHeld : kCtrlHeld | kShiftHeld;
-      return key ? key_step(length, *key, held) : drop_step(length);
-    }
-    case 'u': {
-      auto key = code_key(parameters.at(0, 0));
-      return key ? key_step(length, with_modifiers(*key, modifiers)) : drop_step(length);
-    }
-    case 'Z': return key_step(length, Key::kTab, kShiftHeld | modifiers);
-    case 'a': case 'b': case 'c': case 'd':  // rxvt's Shift with an arrow
-      return key_step(length, *letter_key(static_cast<char>(final - 'a' + 'A')), kShiftHeld);
-    default: break;
-  }
-  if (auto key = letter_key(final)) return key_step(length, *key, modifiers);
-  return drop_step(length);
+/// The numbers of CSI n ~ (VT220 and xterm numbering, rxvt's 7 and 8), and
+/// of rxvt's CSI n $, CSI n ^ and CSI n @.
+struct NumberedKey {
+  int number;
+  Key key;
+};
+constexpr NumberedKey kNumberedKeys[] = {
+    {1, Key::kHome},   {7, Key::kHome},    {2, Key::kInsert}, {3, Key::kDelete}, {4, Key::kEnd},
+    {8, Key::kEnd},    {5, Key::kPageUp},  {6, Key::kPageDown}, {11, Key::kF1},  {12, Key::kF2},
+    {13, Key::kF3},    {14, Key::kF4},     {15, Key::kF5},    {17, Key::kF6},    {18, Key::kF7},
+    {19, Key::kF8},    {20, Key::kF9},     {21, Key::kF10},   {23, Key::kF11},   {24, Key::kF12},
+};
+
+/// The introducers a row is for, as bits.
+enum Introducers : std::uint8_t {
+  kCsi = 1,
+  kSs3 = 2,
+  kLinuxCsi = 4,  ///< the Linux console's ESC [ [
+};
+
+/// Where a row finds its key: in the row, by the sequence's first number
+/// in kNumberedKeys, or as a character code in its first or third
+/// parameter (extended key reports).
+enum class From : std::uint8_t { kRow, kNumber, kFirstCode, kThirdCode };
+
+constexpr int kAnyNumber = -1;
+
+/// One known key sequence: its introducers, its final byte and, where it
+/// needs one, its first number; the key; the modifiers its form holds
+/// (rxvt's), and whether xterm's ";modifier" parameter adds its own.
+struct KeySequence {
+  std::uint8_t introducers;
+  char final;
+  int number;
+  From from;
+  Key key;
+  std::uint8_t held;
+  bool modifier_parameter;
+};
+
+constexpr KeySequence key_row(std::uint8_t introducers, char final, Key key, std::uint8_t held = 0, bool parameter = true) {
+  return {introducers, final, kAnyNumber, From::kRow, key, held, parameter};
+}
+constexpr KeySequence numbered_row(char final, std::uint8_t held, bool parameter) {
+  return {kCsi, final, kAnyNumber, From::kNumber, Key::kNone, held, parameter};
 }
 
-/// The key of a whole SS3 sequence.
-Step ss3_key(const ControlSequence& sequence) {
+/// Searched in order: the first row that fits gives the key.
+constexpr KeySequence kKeySequences[] = {
+    // xterm and VT220, after CSI and SS3 alike.
+    key_row(kCsi | kSs3, 'A', Key::kUp),
+    key_row(kCsi | kSs3, 'B', Key::kDown),
+    key_row(kCsi | kSs3, 'C', Key::kRight),
+    key_row(kCsi | kSs3, 'D', Key::kLeft),
+    key_row(kCsi | kSs3, 'H', Key::kHome),
+    key_row(kCsi | kSs3, 'F', Key::kEnd),
+    key_row(kCsi | kSs3, 'E', Key::kKeypad5),  // the keypad's middle key with Num Lock off
+    key_row(kCsi | kSs3, 'P', Key::kF1),
+    key_row(kCsi | kSs3, 'Q', Key::kF2),
+    key_row(kCsi | kSs3, 'R', Key::kF3),
+    key_row(kCsi | kSs3, 'S', Key::kF4),
+    key_row(kCsi, 'Z', Key::kTab, kShiftHeld),
+    // xterm's modifyOtherKeys (CSI 27 ; modifier ; code ~) before the
+    // numbered keys, and the CSI u form of extended key reports.
+    {kCsi, '~', 27, From::kThirdCode, Key::kNone, 0, true},
+    numbered_row('~', 0, true),
+    {kCsi, 'u', kAnyNumber, From::kFirstCode, Key::kNone, 0, true},
+    // The keypad in application mode: SS3 p..y are 0..9.
+    key_row(kSs3, 'p', Key::kKeypad0),
+    key_row(kSs3, 'q', Key::kKeypad1),
+    key_row(kSs3, 'r', Key::kKeypad2),
+    key_row(kSs3, 's', Key::kKeypad3),
+    key_row(kSs3, 't', Key::kKeypad4),
+    key_row(kSs3, 'u', Key::kKeypad5),
+    key_row(kSs3, 'v', Key::kKeypad6),
+    key_row(kSs3, 'w', Key::kKeypad7),
+    key_row(kSs3, 'x', Key::kKeypad8),
+    key_row(kSs3, 'y', Key::kKeypad9),
+    key_row(kSs3, 'n', Key::kKeypadPoint),
+    key_row(kSs3, 'M', Key::kKeypadEnter),
+    key_row(kSs3, 'k', Key::kKeypadPlus),
+    key_row(kSs3, 'm', Key::kKeypadMinus),
+    key_row(kSs3, 'j', Key::kKeypadStar),
+    key_row(kSs3, 'o', Key::kKeypadSlash),
+    // rxvt: the numbered keys with Shift, Ctrl, Ctrl+Shift; the arrows with
+    // Shift after CSI and with Ctrl after SS3.
+    numbered_row('$', kShiftHeld, false),
+    numbered_row('^', kCtrlHeld, false),
+    numbered_row('@', kCtrlHeld | kShiftHeld, false),
+    key_row(kCsi, 'a', Key::kUp, kShiftHeld, false),
+    key_row(kCsi, 'b', Key::kDown, kShiftHeld, false),
+    key_row(kCsi, 'c', Key::kRight, kShiftHeld, false),
+    key_row(kCsi, 'd', Key::kLeft, kShiftHeld, false),
+    key_row(kSs3, 'a', Key::kUp, kCtrlHeld, false),
+    key_row(kSs3, 'b', Key::kDown, kCtrlHeld, false),
+    key_row(kSs3, 'c', Key::kRight, kCtrlHeld, false),
+    key_row(kSs3, 'd', Key::kLeft, kCtrlHeld, false),
+    // The Linux console's F1 to F5.
+    key_row(kLinuxCsi, 'A', Key::kF1, 0, false),
+    key_row(kLinuxCsi, 'B', Key::kF2, 0, false),
+    key_row(kLinuxCsi, 'C', Key::kF3, 0, false),
+    key_row(kLinuxCsi, 'D', Key::kF4, 0, false),
+    key_row(kLinuxCsi, 'E', Key::kF5, 0, false),
+};
+
+/// The key of a whole CSI or SS3 sequence: the first row of kKeySequences
+/// that fits it, with the modifiers it holds.
+Step sequence_key(const ControlSequence& sequence, bool kitty) {
   const std::size_t length = sequence.length;
-  if (!sequence.plain()) return drop_step(length);
+  const bool linux_csi = sequence.introducer == '[' && sequence.marker == '[';
+  if (!linux_csi && !sequence.plain()) return drop_step(length);
+  const std::uint8_t introducer = linux_csi ? kLinuxCsi : sequence.introducer == 'O' ? kSs3 : kCsi;
   const Parameters parameters(sequence.parameters);
-  const char final = sequence.final;
-  // Some terminals put the modifier straight after SS3 (SS3 5 P).
-  std::uint8_t modifiers = modifiers_of(parameters.at(parameters.count() > 1 ? 1 : 0, 1));
-  if (final >= 'a' && final <= 'd')  // rxvt's Ctrl with an arrow
-    return key_step(length, *letter_key(static_cast<char>(final - 'a' + 'A')), kCtrlHeld);
-  if (auto key = keypad_key(final)) return key_step(length, *key, modifiers);
-  if (auto key = letter_key(final)) return key_step(length, *key, modifiers);
-  return drop_step(length);
+  const int number = parameters.at(0, 0);
+  const auto fits = [&](const KeySequence& known) {
+    return (known.introducers & introducer) && known.final == sequence.final &&
+           (known.number == kAnyNumber || known.number == number);
+  };
+  const KeySequence* found = std::find_if(std::begin(kKeySequences), std::end(kKeySequences), fits);
+  if (found == std::end(kKeySequences)) return drop_step(length);
+
+  std::optional<KeyPress> key;
+  switch (found->from) {
+    case From::kRow: key = KeyPress{found->key}; break;
+    case From::kNumber:
+      for (const NumberedKey& numbered : kNumberedKeys)
+        if (numbered.number == number) key = KeyPress{numbered.key};
+      break;
+    case From::kFirstCode: key = code_key(number); break;
+    case From::kThirdCode: key = code_key(parameters.at(2, 0)); break;
+  }
+  if (!key) return drop_step(length);
+  std::uint8_t held = found->held;
+  if (found->modifier_parameter) {
+    // Some terminals put the modifier straight after SS3 (SS3 5 P).
+    const int at = introducer == kSs3 && parameters.count() <= 1 ? 0 : 1;
+    held |= modifiers_of(parameters.at(at, 1), kitty && introducer == kCsi);
+  }
+  return key_step(length, with_modifiers(*key, held));
 }
 
 /// A character or control byte that does not start an escape sequence.
@@ -254,10 +284,9 @@ Step next_step(std::string_view bytes, std::size_t at, bool complete, bool utf8,
     case Scanned::kMalformed: return drop_step(scanned.sequence.length);
     case Scanned::kSequence: {
       const ControlSequence& sequence = scanned.sequence;
-      if (sequence.introducer == 'O') return ss3_key(sequence);
-      if (sequence.introducer != '[') return drop_step(sequence.length);  // a late answer
-      Step step = csi_key(sequence, kitty);
-      if (kitty && step.kind == Step::kKey) step.key.locks = locks_of(Parameters(sequence.parameters).at(1, 1));
+      if (sequence.introducer != '[' && sequence.introducer != 'O') return drop_step(sequence.length);  // a late answer
+      Step step = sequence_key(sequence, kitty);
+      if (kitty && sequence.introducer == '[' && step.kind == Step::kKey) step.key.locks = locks_of(Parameters(sequence.parameters).at(1, 1));
       return step;
     }
     case Scanned::kNone: break;

@@ -6,6 +6,8 @@
 // and the grey keys arrive as CSI or SS3 sequences in the dialects of
 // xterm, rxvt, the Linux console and VT220 keypads (with xterm's
 // ";modifier" parameter, and the CSI u form of extended key reports).
+// The known sequences are rows of one table, searched in order, so another
+// dialect's form is a row more rather than a branch.
 // Decoding is a pure function of the bytes so that it can be tested from
 // a table. The sequences are cut by the scanner the start-up answers use
 // too (control_sequence.h), so the keys are the same however the bytes
