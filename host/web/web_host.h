@@ -20,9 +20,9 @@
 #include "graphics/cp437_font.h"
 #include "host/web/screen_text.h"
 #include "host/web/web_keys.h"
-#include "host/window/blink.h"
-#include "host/window/blinking_screen.h"
-#include "host/window/screen_renderer.h"
+#include "host/pixels/blink.h"
+#include "host/pixels/blinking_screen.h"
+#include "host/pixels/screen_renderer.h"
 
 namespace kpg {
 

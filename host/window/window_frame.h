@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/window/screen_image.h"
+#include "host/pixels/screen_image.h"
 
 namespace kpg {
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "graphics/graphics_screen.h"
-#include "host/window/blink.h"
-#include "host/window/screen_renderer.h"
+#include "host/pixels/blink.h"
+#include "host/pixels/screen_renderer.h"
 #include "tests/window/window_test_support.h"
 
 namespace kpg {

@@ -13,7 +13,7 @@
 
 #include "graphics/cp437_font.h"
 #include "host/audio/tone_player.h"
-#include "host/window/screen_renderer.h"
+#include "host/pixels/screen_renderer.h"
 #include "host/window/window_host.h"
 
 namespace kpg::testing {

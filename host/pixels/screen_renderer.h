@@ -16,8 +16,8 @@
 #include "console/shown_screen.h"
 #include "graphics/cp437_font.h"
 #include "graphics/pc_colours.h"
-#include "host/window/blink.h"
-#include "host/window/screen_image.h"
+#include "host/pixels/blink.h"
+#include "host/pixels/screen_image.h"
 
 namespace kpg {
 

@@ -1,9 +1,9 @@
-#include "host/window/blinking_screen.h"
+#include "host/pixels/blinking_screen.h"
 
 #include <utility>
 
-#include "host/window/blink.h"
-#include "host/window/screen_renderer.h"
+#include "host/pixels/blink.h"
+#include "host/pixels/screen_renderer.h"
 
 namespace kpg {
 

@@ -1,4 +1,4 @@
-#include "host/window/blink.h"
+#include "host/pixels/blink.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "host/window/screen_renderer.h"
+#include "host/pixels/screen_renderer.h"
 
 #include <algorithm>
 
