@@ -52,9 +52,9 @@ class ScreenRenderer {
   /// Brings the picture up to `screen` at `phase`; returns the rectangle of
   /// the picture that changed (all of it after a change of size or mode).
   PixelRect render(const ShownScreen& screen, BlinkPhase phase);
-  /// Text of 25 rows in 8-dot cells from the next render on (a window
-  /// narrower than 720 pixels shows it so at one multiple, whole); whether
-  /// that changed.
+  /// Text of 25 rows in 8-dot cells from the next render on (an area
+  /// narrower than 720 units shows it so at one multiple, whole:
+  /// narrow_cells_for); whether that changed.
   bool set_narrow_cells(bool narrow);
   const ScreenImage& image() const { return image_; }
 

@@ -46,31 +46,20 @@ var guidePage = (function () {
   let ended = false;
   const page = {shown: [], status: null};
 
-  // The picture's size on a page of `width` x `height` units: every dot
-  // the same whole number of units across and every line the same whole
-  // number down, as in the window: the largest multiple across for which
-  // the lines nearest 4:3 fit, or at least as many as that shape rounded
-  // down; a page too small for one unit a dot gets the largest 4:3 that
-  // fits, the same fraction for every dot.
-  function shownSize(dots, lines, width, height) {
-    for (let multiple = Math.floor(width / dots); multiple >= 1; --multiple) {
-      const nearest = Math.floor((6 * dots * multiple + 4 * lines) / (8 * lines));
-      const fewest = Math.max(1, Math.floor((3 * dots * multiple) / (4 * lines)));
-      const rows = Math.min(nearest, Math.floor(height / lines));
-      if (rows >= fewest) return {width: multiple * dots, height: rows * lines};
-    }
-    const shown = Math.min(width, Math.floor((height * 4) / 3));
-    return {width: shown, height: Math.floor((shown * 3) / 4)};
+  // Where the picture goes in the page's area, asked of the program, whose
+  // rule the window follows too: whole units a dot and a line, nearest 4:3.
+  function shownArea(dots, lines, width, height) {
+    const at = Module._guide_shown_area(dots, lines, width, height) >> 2;
+    return {x: HEAP32[at], y: HEAP32[at + 1], width: HEAP32[at + 2], height: HEAP32[at + 3]};
   }
-  page.shownSize = shownSize;
 
   // The page's area is the visual viewport less the key bar, counted in
   // device pixels, so that browser zoom changes the picture with the page.
   // On a touch screen the unit is the CSS pixel instead: whole device
   // pixels there leave the text a few millimetres wide, and a CSS pixel
   // is a whole number of a phone's device pixels all the same.
-  function layout() {
-    if (!canvas.width) return;
+  let areaWidth = null;  // in units, as last laid out
+  function area() {
     const view = window.visualViewport;
     let width = view ? view.width : window.innerWidth, height = view ? view.height : window.innerHeight;
     const beside = !keyBar.hidden && width > height;
@@ -80,13 +69,25 @@ var guidePage = (function () {
       else height -= keyBar.offsetHeight;
     }
     const unit = touching ? 1 : window.devicePixelRatio || 1;
-    const units = {width: Math.floor(width * unit), height: Math.floor(height * unit)};
-    const shown = shownSize(canvas.width, canvas.height, units.width, units.height);
-    canvas.style.width = shown.width / unit + 'px';
-    canvas.style.height = shown.height / unit + 'px';
-    canvas.style.left = Math.floor((units.width - shown.width) / 2) / unit + 'px';
-    canvas.style.top = Math.floor((units.height - shown.height) / 2) / unit + 'px';
+    return {width: Math.floor(width * unit), height: Math.floor(height * unit), unit: unit};
   }
+  function layout() {
+    const units = area();
+    // The program draws the 25 rows in narrow cells in a narrow area: a
+    // new width wakes its wait, so that it looks.
+    if (units.width !== areaWidth && wake) wake();
+    areaWidth = units.width;
+    if (!image) return;  // nothing painted yet: the program is not running
+    const shown = shownArea(canvas.width, canvas.height, units.width, units.height);
+    canvas.style.width = shown.width / units.unit + 'px';
+    canvas.style.height = shown.height / units.unit + 'px';
+    canvas.style.left = shown.x / units.unit + 'px';
+    canvas.style.top = shown.y / units.unit + 'px';
+  }
+  page.areaWidth = function () {
+    if (areaWidth === null) areaWidth = area().width;
+    return areaWidth;
+  };
   window.addEventListener('resize', layout);
   if (window.visualViewport) window.visualViewport.addEventListener('resize', layout);
 

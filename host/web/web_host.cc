@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "console/console.h"
+#include "host/pixels/shown_area.h"
 #include "host/web/screen_text.h"
 
 // The page's side, in page.js (guidePage). Pointers are into the module's
@@ -23,6 +24,20 @@ EM_ASYNC_JS(void, page_wait_input, (double milliseconds), { await guidePage.wait
 EM_JS(void, page_tone, (int frequency, double begins_seconds, double length_seconds),
       { guidePage.tone(frequency, begins_seconds, length_seconds); });
 EM_JS(void, page_stop_tone, (), { guidePage.stopTone(); });
+EM_JS(int, page_area_width, (), { return guidePage.areaWidth(); });
+
+// The page's question to the program: where a picture of `dots` x `lines`
+// goes in its area of `width` x `height` units, by the rule the window
+// follows too. x, y, width, height, in memory the page reads at once.
+extern "C" EMSCRIPTEN_KEEPALIVE const int* guide_shown_area(int dots, int lines, int width, int height) {
+  static int area[4];
+  const kpg::PixelRect shown = kpg::shown_area(dots, lines, width, height);
+  area[0] = shown.x;
+  area[1] = shown.y;
+  area[2] = shown.width;
+  area[3] = shown.height;
+  return area;
+}
 
 namespace kpg {
 namespace {
@@ -95,6 +110,7 @@ void WebHost::show() {
 
 void WebHost::draw() {
   phase_ = blink_phase(now());
+  renderer_.set_narrow_cells(narrow_cells_for(page_area_width()));
   const PixelRect changed = renderer_.render(screen_.shown(), phase_);
   const ScreenImage& image = renderer_.image();
   if (changed.empty()) return;
@@ -138,7 +154,11 @@ HostEvent WebHost::wait_event(std::optional<Micros> deadline) {
       return HostEvent{HostEvent::kKey, press, 0};
     }
     const Micros at = now();
-    if (blink_phase(at) != phase_ && screen_.blinks()) draw();
+    // A resize of the page wakes the wait too: the 25 rows may take
+    // narrow cells now, or give them up.
+    if ((blink_phase(at) != phase_ && screen_.blinks()) ||
+        renderer_.set_narrow_cells(narrow_cells_for(page_area_width())))
+      draw();
     if (deadline && at >= *deadline) return HostEvent{};
     std::optional<Micros> wake = deadline;
     if (auto blink = screen_.next_blink_redraw(at)) wake = wake ? std::min(*wake, *blink) : *blink;

@@ -11,33 +11,7 @@ int ceil_div(long long numerator, long long denominator) {
   return static_cast<int>((numerator + denominator - 1) / denominator);
 }
 
-/// The 43-row text screen's dots and lines.
-constexpr int kSmallestTextWidth = 640;
-constexpr int kSmallestTextHeight = 350;
-
 }  // namespace
-
-PixelRect shown_area(int image_width, int image_height, int window_width, int window_height) {
-  if (image_width <= 0 || image_height <= 0 || window_width <= 0 || window_height <= 0) return {};
-  const long long multiple = std::min<long long>(window_width / image_width, window_height * 4LL / (3LL * image_width));
-  long long width = 0, height = 0;
-  if (multiple > 0 && window_height >= image_height) {
-    // The whole number of rows a line nearest to 3/4 of the width over the
-    // lines (halves round up), but no taller than the window.
-    const long long rows = (6LL * image_width * multiple + 4LL * image_height) / (8LL * image_height);
-    width = multiple * image_width;
-    height = std::clamp<long long>(rows, 1, window_height / image_height) * image_height;
-  } else if (window_width >= kSmallestTextWidth && window_height >= kSmallestTextHeight) {
-    // Text scaled by a fraction has glyph rows of one pixel and of two.
-    width = image_width;
-    height = image_height;
-  } else {
-    width = std::min<long long>(window_width, window_height * 4LL / 3);
-    height = width * 3 / 4;
-  }
-  return {static_cast<int>((window_width - width) / 2), static_cast<int>((window_height - height) / 2),
-          static_cast<int>(width), static_cast<int>(height)};
-}
 
 void WindowFrame::resize(int width, int height) {
   width = std::max(width, 0);

@@ -1,31 +1,14 @@
-// The window's own pixels: the adapter's picture scaled as a monitor shows
-// it, as near its 4:3 shape as whole pixels allow, centred on black.
-//
-// Every dot of the picture takes the same whole number of window columns
-// (the largest multiple whose 4:3 screen fits the window), and every line
-// the same whole number of window rows: the one that brings the picture
-// nearest to 4:3, as far as the window's height allows. So a glyph's rows
-// are all equally tall, and the 350-, 400- and 200-line pictures come out
-// only about 4:3 (a monitor stretched each over the same tube). A window
-// too small for even one multiple gets the largest 4:3 area that fits,
-// where nothing whole would.
+// The window's own pixels: the adapter's picture scaled into the window at
+// the shown area (host/pixels/shown_area.h), centred on black.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "host/pixels/screen_image.h"
+#include "host/pixels/shown_area.h"
 
 namespace kpg {
-
-/// Where a picture of `image_width` x `image_height` dots appears in a
-/// window of the given size: whole window pixels a dot across and a line
-/// down, nearest to 4:3, centred. A picture larger than a window that
-/// holds the smallest text screen (640 x 350) is shown at one pixel a dot
-/// and a line, centred and clipped (the area then reaches beyond the
-/// window); only in a window smaller still is it scaled by a fraction, to
-/// the largest 4:3 that fits.
-PixelRect shown_area(int image_width, int image_height, int window_width, int window_height);
 
 class WindowFrame {
  public:

@@ -179,7 +179,7 @@ void WindowHost::send(PixelRect changed, bool everything) {
     everything = true;
     // Narrower than the 25-row screen's 9-dot cells: its 8-dot cells, at
     // one multiple and whole, rather than cut or squeezed.
-    if (renderer_.set_narrow_cells(surface->w < kBaseWidth)) renderer_.render(screen_.shown(), phase_);
+    if (renderer_.set_narrow_cells(narrow_cells_for(surface->w))) renderer_.render(screen_.shown(), phase_);
   }
   const PixelRect out = everything ? frame_.show_all(renderer_.image()) : frame_.show(renderer_.image(), changed);
   if (out.empty()) return;

@@ -414,6 +414,7 @@ describe('the guide in a web page', () => {
     ['map', 321, 201, 1, 1, 1],
     ['map', 1000, 450, 1, 2, 2],
     ['title', 1000, 450, 1, 1, 1],
+    ['title', 700, 479, 1, 1, 1],  // under 720 the 25 rows take 8-dot cells, 640 dots: whole
   ];
   test('at every page size each dot covers the same whole number of device pixels, inside the page', async () => {
     await Promise.all(kSizes.map(async ([screen, width, height, scale, across, down]) => {

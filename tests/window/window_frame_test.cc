@@ -2,49 +2,11 @@
 
 #include <vector>
 
+#include "host/pixels/shown_area.h"
 #include "host/window/window_frame.h"
 
 namespace kpg {
 namespace {
-
-TEST(ShownAreaTest, WholePixelsADotAndALineNearestFourThirdsCentred) {
-  struct Case {
-    int image_width, image_height, window_width, window_height;
-    PixelRect area;
-  };
-  const Case cases[] = {
-      // The default window: one multiple across; 1.35 and 1.37 rows a line round to 1, the map's 2.4 to 2.
-      {720, 400, 720, 540, {0, 70, 720, 400}},
-      {640, 350, 720, 540, {40, 95, 640, 350}},
-      {320, 200, 720, 540, {40, 70, 640, 400}},
-      {720, 400, 1280, 1024, {280, 312, 720, 400}},
-      {640, 350, 1280, 1024, {0, 162, 1280, 700}},  // 2.74 rounds to 3, but 1050 rows do not fit
-      {320, 200, 1280, 1024, {0, 12, 1280, 1000}},  // 4 across, 4.8 rounds to 5 down
-      {720, 400, 1920, 1080, {240, 140, 1440, 800}},  // 2.7 rounds to 3, but 1200 rows do not fit
-      {640, 350, 1920, 1080, {320, 15, 1280, 1050}},
-      {320, 200, 1920, 1080, {320, 40, 1280, 1000}},
-      {720, 400, 2560, 1440, {560, 120, 1440, 1200}},
-      {640, 350, 2560, 1440, {320, 20, 1920, 1400}},  // 3 across, 4.11 down
-      {320, 200, 2560, 1440, {320, 20, 1920, 1400}},  // 6 across, 7.2 down
-      {720, 400, 7200, 5600, {0, 0, 7200, 5600}},     // 10 across, 13.5 rounds up to 14
-      {720, 400, 1439, 1080, {359, 340, 720, 400}},   // one pixel short of two multiples
-      {720, 400, 3000, 600, {1140, 100, 720, 400}},   // a wide window: the height decides the multiple
-      // 640 x 480: the 25-row screen at one multiple, its 80 outer dots
-      // and no line cut; the others whole.
-      {720, 400, 640, 480, {-40, 40, 720, 400}},
-      {640, 350, 640, 480, {0, 65, 640, 350}},
-      {320, 200, 640, 480, {0, 40, 640, 400}},
-      {720, 400, 640, 350, {-40, -25, 720, 400}},     // the smallest window that clips rather than scales
-      {720, 400, 639, 480, {0, 0, 639, 479}},         // smaller still: the largest 4:3 that fits
-      {720, 400, 500, 400, {0, 12, 500, 375}},        // too small for one multiple: the largest 4:3 that fits
-      {100, 200, 100, 150, {0, 37, 100, 75}},         // fewer rows than lines: likewise
-      {640, 350, 0, 480, {}},
-      {640, 0, 720, 540, {}},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(c.area, shown_area(c.image_width, c.image_height, c.window_width, c.window_height))
-        << c.image_width << " x " << c.image_height << " in " << c.window_width << " x " << c.window_height;
-}
 
 // A picture whose every pixel tells where it came from.
 ScreenImage numbered_image(int width, int height) {
@@ -59,9 +21,11 @@ TEST(WindowFrameTest, EveryLineTakesTheSameRowsAndEveryDotTheSameColumns) {
   struct Case {
     int window_width, window_height;
   };
-  const Case windows[] = {{720, 540}, {1280, 1024}, {1920, 1080}, {1439, 1080}, {1000, 700}, {640, 480}, {640, 350}};
-  const ScreenImage pictures[] = {numbered_image(720, 400), numbered_image(640, 350), numbered_image(320, 200)};
+  const Case windows[] = {{720, 540}, {1280, 1024}, {1920, 1080}, {1439, 1080}, {1000, 700}, {640, 480}, {640, 400}};
   for (const Case& c : windows) {
+    // The 25-row screen as the window draws it there: in 8-dot cells below 720 pixels.
+    const ScreenImage pictures[] = {narrow_cells_for(c.window_width) ? numbered_image(640, 400) : numbered_image(720, 400),
+                                    numbered_image(640, 350), numbered_image(320, 200)};
     for (const ScreenImage& image : pictures) {
       SCOPED_TRACE(std::to_string(image.width()) + " x " + std::to_string(image.height()) + " in " +
                    std::to_string(c.window_width) + " x " + std::to_string(c.window_height));
