@@ -35,7 +35,7 @@ void ToneStream::start(int frequency_hz, Micros length, Micros now) {
 void ToneStream::stop() {
   placed_.clear();
   playing_ = false;
-  wave_.stop();
+  wave_.silence();
   run_ = false;
   run_stream_end_ = position_;
 }
@@ -50,26 +50,26 @@ float ToneStream::next() {
     if (playing_) {
       if (position_ < playing_end_) break;
       // At its end a tone joined by the next one finishes its half period.
-      const bool joined = !placed_.empty() && placed_.front().start <= position_ && placed_.front().frequency > 0;
-      if (joined && last_ != 0 && wave_.level() == last_) break;
+      const bool joined = !placed_.empty() && placed_.front().start <= position_;
+      if (joined && wave_.finishing_half_period(placed_.front().frequency)) break;
       playing_ = false;
     }
     if (placed_.empty() || placed_.front().start > position_) {
       ++position_;
-      last_ = 0;
+      wave_.silence();
       return 0.0f;
     }
     const Placed tone = placed_.front();
     placed_.pop_front();
     if (tone.end <= position_) continue;  // the device ran past it
-    // Huge length: the wave only oscillates; the stream decides the end.
-    wave_.start(tone.frequency, INT64_MAX, last_ > 0);
+    // The wave only oscillates; the stream decides the end. Straight after
+    // the tone before it joins that; after a silence it begins afresh.
+    wave_.begin(tone.frequency, true);
     playing_ = true;
     playing_end_ = tone.end;
   }
   ++position_;
-  last_ = wave_.next();
-  return last_;
+  return wave_.next();
 }
 
 void ToneStream::fill(std::span<float> samples) {

@@ -14,9 +14,8 @@
 // before as its beginning, so a late wake-up never parts them.
 //
 // At a join the tone before finishes the half period it is in, and the new
-// tone begins with the other half, as the speaker's timer takes a new count
-// only at the end of a half period: no half period is ever cut short, and
-// the new tone's end stays where it was placed, so joins do not drift. A
+// tone begins with the other half (joined_wave.h); the new tone's end stays
+// where it was placed, so joins do not drift. A
 // tone followed by silence or stopped ends at once, as the speaker does.
 //
 // Not thread-safe: the player calls it under its own lock from the program
@@ -29,7 +28,7 @@
 #include <span>
 
 #include "console/host.h"
-#include "host/audio/square_wave.h"
+#include "host/audio/joined_wave.h"
 
 namespace kpg {
 
@@ -78,10 +77,9 @@ class ToneStream {
   std::int64_t lead_;
   std::int64_t position_ = 0;  ///< the next sample the device takes
   std::deque<Placed> placed_;  ///< not yet begun, in order
-  SquareWave wave_;
+  JoinedWave wave_;
   bool playing_ = false;       ///< a placed tone (or rest) is sounding
   std::int64_t playing_end_ = 0;
-  float last_ = 0;             ///< the last sample given
   // The host time of the first tone of the current run of tones and its
   // stream position, which map every later start; and where the run ends.
   bool run_ = false;

@@ -11,8 +11,6 @@ var guidePage = (function () {
   // A tone that begins at most this long (host seconds) after the last one
   // ended starts exactly at its end, as in the window's sound stream.
   const kJoinSlack = 0.001;
-  // The square wave's level, as a fraction of full scale.
-  const kVolume = 0.12;
   // The audio context is suspended this long after the last tone, so that
   // a page waiting for a key keeps no audio thread busy.
   const kAudioRest = 1.0;
@@ -250,13 +248,13 @@ var guidePage = (function () {
   // tone after a silence a lead after the audio clock, every later one
   // where its host time (the console's `begins`) falls on the audio clock
   // from the first, and one that begins where the last ended exactly at
-  // that last's final frame. At a join the tone before finishes the half
-  // period it is in and the new one starts with the other half, as the
-  // speaker's timer took a new count only at a half period's end.
+  // that last's final frame. The samples are the program's, made by the
+  // rule of the window's sound (the level, and the join, where the tone
+  // before finishes its half period).
   function hostToFrames(seconds) { return Math.round(seconds * audio.sampleRate); }
 
   // The run of tones now placed: {hostStart, start, end (frames), consoleEnd
-  // (host seconds), wave: the last tone's wave where it stopped}, or null.
+  // (host seconds)}, or null.
   let run = null;
   let sources = [];
   let waiting = [];  // tones handed over while the audio was not running
@@ -281,34 +279,15 @@ var guidePage = (function () {
     let at, joins = false;
     if (!run) {
       at = now + lead;
-      run = {hostStart: begins, start: at, end: at, consoleEnd: begins, wave: null};
+      run = {hostStart: begins, start: at, end: at, consoleEnd: begins};
     } else {
       const mapped = run.start + hostToFrames(begins - run.hostStart);
       joins = begins <= run.consoleEnd + kJoinSlack || mapped <= run.end;
       at = joins ? run.end : mapped;
     }
     const buffer = audio.createBuffer(1, samples, rate);
-    const data = buffer.getChannelData(0);
-    // Levels are kept as signs: the buffer holds them in single precision.
-    let i = 0;
-    let last = 0;
-    const before = joins ? run.wave : null;
-    if (before && before.increment > 0 && frequency > 0) {
-      last = before.last;
-      while (i < samples && (before.phase < 0.5 ? 1 : -1) === last) {
-        data[i++] = last * kVolume;
-        before.phase += before.increment;
-        before.phase -= Math.floor(before.phase);
-      }
-    }
-    const wave = {phase: last > 0 ? 0.5 : 0, increment: frequency > 0 ? frequency / rate : 0, last};
-    for (; i < samples; ++i) {
-      wave.last = wave.increment > 0 ? (wave.phase < 0.5 ? 1 : -1) : 0;
-      data[i] = wave.last * kVolume;
-      wave.phase += wave.increment;
-      wave.phase -= Math.floor(wave.phase);
-    }
-    run.wave = wave;
+    const made = Module._guide_tone_samples(frequency, samples, rate, joins ? 1 : 0) >> 2;
+    buffer.getChannelData(0).set(HEAPF32.subarray(made, made + samples));
     run.end = at + samples;
     run.consoleEnd = Math.max(run.hostStart + (run.end - run.start) / rate, handed + length);
     // Placed where the audio clock has already passed (the page was held

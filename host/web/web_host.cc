@@ -4,9 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
+#include <vector>
 
 #include "console/console.h"
+#include "host/audio/bell.h"
+#include "host/audio/joined_wave.h"
 #include "host/pixels/shown_area.h"
 #include "host/web/screen_text.h"
 
@@ -37,6 +41,19 @@ extern "C" EMSCRIPTEN_KEEPALIVE const int* guide_shown_area(int dots, int lines,
   area[2] = shown.width;
   area[3] = shown.height;
   return area;
+}
+
+// The page's tones: each one's samples at the page's audio rate, by the
+// rule the window's sound stream follows; with `joins` the tone follows
+// the last one made here without a gap. Valid until the next call. The
+// wave is the page's one audio output's, so it lives as long as the page.
+extern "C" EMSCRIPTEN_KEEPALIVE const float* guide_tone_samples(int frequency, int count, int rate, int joins) {
+  static std::optional<kpg::JoinedWave> wave;
+  static std::vector<float> samples;
+  if (!wave || wave->sample_rate() != rate) wave.emplace(rate);
+  samples.resize(static_cast<std::size_t>(std::max(count, 0)));
+  wave->fill_tone(frequency, joins != 0, samples);
+  return samples.data();
 }
 
 namespace kpg {
@@ -78,7 +95,7 @@ void WebHost::start_tone(int frequency_hz, Micros length, Micros begins) {
 
 void WebHost::stop_tone() { page_stop_tone(); }
 
-void WebHost::bell() { start_tone(400, tone_units_to_micros(tone_units(2)), now()); }
+void WebHost::bell() { start_tone(kBellFrequency, bell_length(), now()); }
 
 // --- Showing ---------------------------------------------------------------
 

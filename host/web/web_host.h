@@ -39,7 +39,7 @@ class WebHost : public Host {
   bool can_show_text(int, int) override { return true; }
   void start_tone(int frequency_hz, Micros length, Micros begins) override;
   void stop_tone() override;
-  /// The 400 Hz beep of 66 tone units (about 113 ms).
+  /// The bell's tone (host/audio/bell.h).
   void bell() override;
   /// Shown at 80 x 25 from the top-left until the program's own screens
   /// replace it.

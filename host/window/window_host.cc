@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "host/audio/bell.h"
 #include "host/audio/sdl_tone_player.h"
 #include "host/window/key_mapping.h"
 #include "host/window/lock_state.h"
@@ -140,7 +141,7 @@ Micros WindowHost::now() {
   return std::chrono::duration_cast<Micros>(std::chrono::steady_clock::now() - start_);
 }
 
-void WindowHost::bell() { tones_->start(400, tone_units_to_micros(tone_units(2)), now()); }
+void WindowHost::bell() { tones_->start(kBellFrequency, bell_length(), now()); }
 
 std::uint8_t WindowHost::initial_lock_flags() {
   if (const std::optional<std::uint8_t> flags = x11_lock_flags(window_.get())) return *flags;

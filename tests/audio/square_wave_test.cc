@@ -1,8 +1,10 @@
 #include "host/audio/square_wave.h"
+#include "host/audio/joined_wave.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "console/console.h"
@@ -132,6 +134,32 @@ TEST(SquareWaveTest, ZeroHertzIsSilenceOfTheGivenLength) {
 TEST(SquareWaveTest, NothingSoundsBeforeTheFirstStart) {
   SquareWave wave(kRate);
   EXPECT_TRUE(all_silent(take(wave, 1000)));
+}
+
+// One tone after another, as signs: '+' high, '-' low, '0' silent. At
+// 8 kHz a 1 kHz tone has half periods of 4 samples, 2 kHz of 2.
+std::string joined_tones(const std::vector<std::pair<int, bool>>& tones, std::size_t length) {
+  JoinedWave wave(8'000);
+  std::string signs;
+  for (const auto& [frequency, joins] : tones) {
+    std::vector<float> samples(length);
+    wave.fill_tone(frequency, joins, samples);
+    for (float sample : samples) signs += sample > 0 ? '+' : sample < 0 ? '-' : '0';
+    signs += ' ';
+  }
+  return signs;
+}
+
+TEST(JoinedWave, AJoinedToneWaitsForTheHalfPeriodBeforeToEndAndBeginsWithTheOtherHalf) {
+  // 6 samples each: the first tone ends 2 samples into its low half.
+  EXPECT_EQ("++++-- --++-- ", joined_tones({{1000, false}, {2000, true}}, 6));
+  // Not joined, or after a rest: afresh, with the high half.
+  EXPECT_EQ("++++-- ++--++ ", joined_tones({{1000, false}, {2000, false}}, 6));
+  EXPECT_EQ("++++-- 000000 ++--++ ", joined_tones({{1000, false}, {0, true}, {2000, true}}, 6));
+  // A tone that ended on its half period's end: the next begins at once, with the other half.
+  EXPECT_EQ("++++ --++ ", joined_tones({{1000, false}, {2000, true}}, 4));
+  // Tones shorter than what is left of the half period before are all the tone before's.
+  EXPECT_EQ("+ + + + - ", joined_tones({{1000, false}, {2000, true}, {2000, true}, {2000, true}, {2000, true}}, 1));
 }
 
 }  // namespace
