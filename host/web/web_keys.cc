@@ -2,8 +2,7 @@
 
 #include <array>
 
-#include "base/utf8.h"
-#include "graphics/cp437.h"
+#include "host/pixels/typed_key.h"
 
 namespace kpg {
 namespace {
@@ -58,25 +57,6 @@ std::optional<KeyPress> key_at(std::string_view code) {
   return std::nullopt;
 }
 
-// The one code point `text` holds in UTF-8; none for more, fewer or a
-// malformed sequence (the names "Dead", "Unidentified" and the like).
-std::optional<char32_t> single_code_point(std::string_view text) {
-  if (text.empty()) return std::nullopt;
-  const Utf8Step step = decode_utf8(text);
-  if (step.kind != Utf8Step::kCharacter || step.length != text.size()) return std::nullopt;
-  return step.character;
-}
-
-// The press that types `typed` on the PC: a key of the US board (with
-// Shift where that board needs it), or the code-page-437 character as it
-// is; none when the code page lacks it.
-std::optional<KeyPress> press_typing(char32_t typed) {
-  if (typed >= 0x20 && typed < 0x7F) return key_for_character(static_cast<std::uint8_t>(typed));
-  const std::optional<std::uint8_t> code = unicode_to_cp437(typed);
-  if (!code || *code < 0x80) return std::nullopt;
-  return KeyPress{Key::kGlyph, *code, 0};
-}
-
 }  // namespace
 
 std::optional<KeyPress> key_press_for(const BrowserKey& event) {
@@ -88,21 +68,7 @@ std::optional<KeyPress> key_press_for(const BrowserKey& event) {
   if (!press) return std::nullopt;
   if (press->key == Key::kBreak && !event.ctrl) return std::nullopt;
   if (event.repeat && acts_once(press->key)) return std::nullopt;
-  press->modifiers = held;
-  if (press->key != Key::kCharacter) return press;
-
-  const std::optional<char32_t> typed = single_code_point(event.key);
-  if (!typed) return press;
-  // A letter keeps the Shift held, so that Caps Lock and Shift decide its
-  // case in the console as they do for every letter.
-  const char32_t lower = *typed >= 'A' && *typed <= 'Z' ? *typed - 'A' + 'a' : *typed;
-  if (lower >= 'a' && lower <= 'z') return KeyPress{Key::kCharacter, static_cast<std::uint8_t>(lower), held};
-  // Any other character is the layout's as typed, Shift included, as the
-  // window takes the text its layout types; with Ctrl or Alt the key goes
-  // by place, as there.
-  if (event.ctrl || event.alt) return press;
-  std::optional<KeyPress> layout = press_typing(*typed);
-  return layout ? layout : press;
+  return typed_key(press, event.key, held);
 }
 
 std::vector<KeyPress> BrowserKeyboard::presses_for(const BrowserKey& event) {

@@ -1,12 +1,9 @@
 // The page's keyboard as the PC's: browser key events to key presses.
 //
 // Keys are found by their place (KeyboardEvent.code), as the window finds
-// them by scan code, except that a key which prints a character gives the
-// character of the user's layout (KeyboardEvent.key), as a PC keyboard
-// driver for that layout would: on a French layout the key labelled M is M.
-// Letters keep the Shift, Ctrl and Alt held; other characters come as the
-// layout types them, or by place when Ctrl or Alt is held. The arrows, the
-// keypad, Enter, Esc and the function keys stay by place.
+// them by scan code, and what a printing key types follows the layout
+// (KeyboardEvent.key) by the rule the window follows too
+// (host/pixels/typed_key.h): on a French layout the key labelled M is M.
 // Caps Lock and Num Lock are the browser's real states, told to the
 // console as presses of the lock keys whenever they change, so the
 // shift-state byte decides the case of letters as on the PC.

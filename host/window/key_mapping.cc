@@ -2,7 +2,7 @@
 
 #include "base/utf8.h"
 #include "console/keyboard.h"
-#include "graphics/cp437.h"
+#include "host/pixels/typed_key.h"
 
 namespace kpg {
 namespace {
@@ -110,12 +110,14 @@ std::optional<KeyPress> key_press_for(const SDL_Keysym& keysym) {
     return KeyPress{Key::kBreak, 0, held};
   }
   if (types_text(keysym)) return std::nullopt;
-  std::optional<KeyPress> press = key_at(keysym.scancode);
-  // A letter key gives the layout's letter.
-  if (press && is_printing_place(keysym.scancode) && is_letter(keysym.sym))
-    press = character(static_cast<char>(keysym.sym));
-  if (press) press->modifiers = held;
-  return press;
+  const std::optional<KeyPress> place = key_at(keysym.scancode);
+  if (!place) return std::nullopt;
+  // What the layout types is known at the key-down for a letter alone (its
+  // key code); the other printing keys get here only with Ctrl or Alt, or
+  // are the space bar, and go by place.
+  const char letter[] = {static_cast<char>(keysym.sym), '\0'};
+  const bool typed_letter = is_printing_place(keysym.scancode) && is_letter(keysym.sym);
+  return typed_key(place, typed_letter ? std::string_view(letter) : std::string_view(), held);
 }
 
 bool types_text(const SDL_Keysym& keysym) {
@@ -137,7 +139,11 @@ std::vector<KeyPress> text_presses(std::string_view utf8, std::uint16_t with_mod
       // Typed with AltGr, a letter's key-down gave nothing; otherwise it did.
       if (!alt_gr(with_modifiers)) continue;
     }
-    if (std::optional<std::uint8_t> code = unicode_to_cp437(character)) presses.push_back(key_for_character(*code));
+    // Text comes apart from its key: no place, and a capital as its letter
+    // with Shift, as the US board types it.
+    const std::uint8_t held = character >= U'A' && character <= U'Z' ? kShiftHeld : 0;
+    if (std::optional<KeyPress> press = typed_key(std::nullopt, utf8.substr(at - step.length, step.length), held))
+      presses.push_back(*press);
   }
   return presses;
 }

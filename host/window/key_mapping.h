@@ -2,16 +2,15 @@
 // layout: SDL key-down and text events to key presses.
 //
 // The keys that print a character give the character of the desktop's
-// layout, as that layout's driver on a PC did: a letter key gives its
-// letter (SDL's key code), to which the console applies Shift, Caps Lock and
-// Ctrl as the PC's keyboard routine did; any other printing key gives what
-// the layout types with the Shift and AltGr held (SDL's text event), so a
-// French keyboard's key labelled M gives "m" and its top row "&" or "1".
-// With Ctrl or Alt those keys are taken by their place, since the PC's
-// control and Alt codes belong to places. The keys that print nothing (the
-// arrows, the keypad, Enter, Esc, the function keys) are found by their
-// place (the scan code) on every layout. Whether the keypad types digits is
-// the console's business, from its Num Lock bit.
+// layout, by the rule the page follows too (host/pixels/typed_key.h): a
+// letter key gives its letter (SDL's key code) at the key-down; any other
+// printing key gives what the layout types with the Shift and AltGr held
+// (SDL's text event), so a French keyboard's key labelled M gives "m" and
+// its top row "&" or "1". With Ctrl or Alt those keys are taken by their
+// place. The keys that print nothing (the arrows, the keypad, Enter, Esc,
+// the function keys) are found by their place (the scan code) on every
+// layout. Whether the keypad types digits is the console's business, from
+// its Num Lock bit.
 #pragma once
 
 #include <SDL.h>

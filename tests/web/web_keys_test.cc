@@ -2,6 +2,7 @@
 
 #include "console/keyboard.h"
 #include "host/web/web_keys.h"
+#include "tests/support/typed_key_cases.h"
 
 namespace kpg {
 namespace {
@@ -66,14 +67,12 @@ TEST(WebKeysTest, KeyDownsGiveTheKeyTextsOfThePc) {
       {"a layout's symbols as typed", 0, {{"Digit1", "&"}, {"Digit1", "1", true}, {"Digit2", "é"}}, "&1\x82"},
       {"US symbols", 0, {{"Digit1", "!", true}, {"Semicolon", ":", true}, {"Backquote", "~", true}, {"Slash", "/"}},
        "!:~/"},
-      {"a character the code page lacks goes by place", 0, {{"KeyF", "а"}, {"KeyQ", "Dead"}}, "fq"},
       {"the 102nd key types the backslash", 0, {{"IntlBackslash", ""}}, "\\"},
       {"Ctrl with a letter", 0, {{"KeyA", "a", false, true}, {"KeyZ", "z", false, true}}, "\x01\x1a"},
       {"Ctrl with the layout's letter", 0, {{"KeyQ", "a", false, true}}, "\x01"},
       {"Alt with a letter", 0, {{"KeyX", "x", false, false, true}}, nul(45)},
       {"Ctrl or Alt with a layout's symbol goes by place", 0,
        {{"Digit6", "-", false, true}, {"Digit1", "&", false, false, true}}, std::string("\x1e") + nul(120)},
-      {"AltGr's third level as typed", 0, {{"Digit0", "@"}, {"KeyE", "€"}}, "@e"},
       {"function keys", 0, {{"F1", "F1"}, {"F10", "F10", true}}, nul(59) + nul(93)},
       {"modifiers alone give no text", 0, {{"ShiftLeft", "Shift", true}, {"ControlRight", "Control", false, true}}, ""},
       {"Pause alone gives nothing, Ctrl+Pause is Ctrl+Break", 0, {{"Pause", "Pause"}, {"Pause", "Cancel", false, true}},
@@ -81,6 +80,26 @@ TEST(WebKeysTest, KeyDownsGiveTheKeyTextsOfThePc) {
       {"keys the PC lacked", 0, {{"F13", "F13"}, {"MetaLeft", "Meta"}, {"ContextMenu", "ContextMenu"}}, ""},
   };
   for (const Case& c : cases) EXPECT_EQ(c.texts, texts_of(c.strokes, c.flags)) << c.name;
+}
+
+// The KeyboardEvent.code of a place on the US board.
+std::string browser_code(char place) {
+  if (place >= 'a' && place <= 'z') return std::string("Key") + static_cast<char>(place - 'a' + 'A');
+  if (place >= '0' && place <= '9') return std::string("Digit") + place;
+  switch (place) {
+    case ';': return "Semicolon";
+    case '[': return "BracketLeft";
+    case ' ': return "Space";
+    default: ADD_FAILURE() << "no code for " << place; return {};
+  }
+}
+
+TEST(WebKeysTest, WhatKeysTypeAsEveryHostTypesIt) {
+  for (const testing::TypedKeyCase& c : testing::typed_key_cases()) {
+    const std::string code = browser_code(c.place);
+    // The browser reports AltGr as neither Ctrl nor Alt.
+    EXPECT_EQ(c.text, texts_of({{code, c.typed.empty() ? "Dead" : c.typed, c.shift, c.ctrl, c.alt}}, 0)) << c.name;
+  }
 }
 
 TEST(WebKeysTest, HeldKeysRepeatExceptModifiersAndLocks) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "console/keyboard.h"
+#include "base/utf8.h"
 #include "host/window/key_mapping.h"
+#include "tests/support/typed_key_cases.h"
 
 namespace kpg {
 namespace {
@@ -178,6 +180,48 @@ TEST(KeyMappingTest, PrintingKeysGiveTheCharactersOfTheLayout) {
   for (const Case& c : cases) {
     std::uint8_t flags = c.flags;
     EXPECT_EQ(c.texts, texts_of(c.layout, c.strokes, flags)) << c.name;
+  }
+}
+
+// The scan code of a place on the US board.
+SDL_Scancode scancode_at(char place) {
+  if (place >= 'a' && place <= 'z') return static_cast<SDL_Scancode>(SDL_SCANCODE_A + (place - 'a'));
+  if (place >= '1' && place <= '9') return static_cast<SDL_Scancode>(SDL_SCANCODE_1 + (place - '1'));
+  switch (place) {
+    case '0': return SDL_SCANCODE_0;
+    case ';': return SDL_SCANCODE_SEMICOLON;
+    case '[': return SDL_SCANCODE_LEFTBRACKET;
+    case ' ': return SDL_SCANCODE_SPACE;
+    default: ADD_FAILURE() << "no scan code for " << place; return SDL_SCANCODE_UNKNOWN;
+  }
+}
+
+TEST(KeyMappingTest, WhatKeysTypeAsEveryHostTypesIt) {
+  for (const testing::TypedKeyCase& c : testing::typed_key_cases()) {
+    SDL_Keysym keysym{};
+    keysym.scancode = scancode_at(c.place);
+    keysym.mod = static_cast<std::uint16_t>((c.shift ? KMOD_LSHIFT : 0) | (c.ctrl ? KMOD_LCTRL : 0) |
+                                            (c.alt ? KMOD_LALT : 0) | (c.alt_gr ? KMOD_MODE : 0));
+    // The key code: a letter key's small letter, the base letter under
+    // AltGr, else the character the key types; none for a dead key here.
+    const Utf8Step step = decode_utf8(c.typed);
+    const char32_t typed = c.typed.empty() || step.kind != Utf8Step::kCharacter ? 0 : step.character;
+    const bool place_is_letter = c.place >= 'a' && c.place <= 'z';
+    if (typed >= U'A' && typed <= U'Z') keysym.sym = static_cast<SDL_Keycode>(typed - U'A' + U'a');
+    else if (typed >= U'a' && typed <= U'z') keysym.sym = static_cast<SDL_Keycode>(typed);
+    else if (c.alt_gr && place_is_letter) keysym.sym = c.place;
+    else keysym.sym = static_cast<SDL_Keycode>(typed);
+
+    std::uint8_t flags = 0;
+    std::string texts;
+    auto add = [&](const KeyPress& press) {
+      if (std::optional<QueuedKey> queued = translate_key(press, flags)) texts += queued->text;
+    };
+    if (std::optional<KeyPress> press = key_press_for(keysym)) add(*press);
+    // SDL's text event follows whenever the layout typed something.
+    if (!c.typed.empty())
+      for (const KeyPress& press : text_presses(c.typed, keysym.mod)) add(press);
+    EXPECT_EQ(c.text, texts) << c.name;
   }
 }
 
