@@ -66,30 +66,25 @@ void install(int signal, struct sigaction* previous) {
 SignalPipe::SignalPipe(void (*unheeded_quit)(int signal), std::chrono::milliseconds grace) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("cannot create the signal pipe");
-  read_fd_ = fds[0];
-  write_fd_ = fds[1];
+  read_fd_.reset(fds[0]);
+  write_fd_.reset(fds[1]);
   if (unheeded_quit) {
-    if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
-      close(read_fd_);
-      close(write_fd_);
-      throw std::runtime_error("cannot create the signal pipe");
-    }
-    watch_read_fd_ = fds[0];
-    watch_write_fd_ = fds[1];
+    if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("cannot create the signal pipe");
+    watch_read_fd_.reset(fds[0]);
+    watch_write_fd_.reset(fds[1]);
     try {
       watcher_ = std::thread([this, unheeded_quit, grace] { watch(unheeded_quit, grace); });
     } catch (const std::system_error& refusal) {
       // The system has no thread to spare: quit signals are then taken at
       // the program's next wait, as every other signal is.
       watcher_failure_ = refusal.what();
-      close(watch_read_fd_);
-      close(watch_write_fd_);
-      watch_read_fd_ = watch_write_fd_ = -1;
+      watch_read_fd_.reset();
+      watch_write_fd_.reset();
     }
   }
   unheeded = 0;
-  write_end = write_fd_;
-  watch_end = watch_write_fd_;
+  write_end = write_fd_.get();
+  watch_end = watch_write_fd_.get();
   std::size_t installed = 0;
   try {
     for (; installed < kSignals.size(); ++installed) install(kSignals[installed], &previous_[installed]);
@@ -118,13 +113,11 @@ void SignalPipe::close_all() {
   if (watcher_.joinable()) {
     // Byte 0, no signal's number: the watcher ends.
     const unsigned char stop = 0;
-    ssize_t written = write(watch_write_fd_, &stop, 1);
+    ssize_t written = write(watch_write_fd_.get(), &stop, 1);
     (void)written;
     watcher_.join();
   }
-  for (int fd : {read_fd_, write_fd_, watch_read_fd_, watch_write_fd_})
-    if (fd >= 0) close(fd);
-  read_fd_ = write_fd_ = watch_read_fd_ = watch_write_fd_ = -1;
+  for (UniqueFd* end : {&read_fd_, &write_fd_, &watch_read_fd_, &watch_write_fd_}) end->reset();
 }
 
 void SignalPipe::watch(void (*unheeded_quit)(int signal), std::chrono::milliseconds grace) {
@@ -140,7 +133,7 @@ void SignalPipe::watch(void (*unheeded_quit)(int signal), std::chrono::milliseco
       auto left = std::chrono::ceil<std::chrono::milliseconds>(*give_up - Clock::now());
       timeout = static_cast<int>(std::max<std::int64_t>(left.count(), 0));
     }
-    pollfd woken{watch_read_fd_, POLLIN, 0};
+    pollfd woken{watch_read_fd_.get(), POLLIN, 0};
     int ready = poll(&woken, 1, timeout);
     if (ready < 0) {
       if (errno == EINTR) continue;
@@ -148,7 +141,7 @@ void SignalPipe::watch(void (*unheeded_quit)(int signal), std::chrono::milliseco
     }
     if (ready > 0) {
       unsigned char numbers[16];
-      ssize_t count = read(watch_read_fd_, numbers, sizeof numbers);
+      ssize_t count = read(watch_read_fd_.get(), numbers, sizeof numbers);
       for (ssize_t i = 0; i < count; ++i)
         if (numbers[i] == 0) return;
       // The program's waits take a quit at once; only a program busy past
@@ -169,7 +162,7 @@ std::uint64_t SignalPipe::drain() {
   std::uint64_t caught = 0;
   unsigned char numbers[64];
   for (;;) {
-    ssize_t count = read(read_fd_, numbers, sizeof numbers);
+    ssize_t count = read(read_fd_.get(), numbers, sizeof numbers);
     if (count <= 0) {
       if (count < 0 && errno == EINTR) continue;
       return caught;

@@ -15,6 +15,8 @@
 #include <string>
 #include <thread>
 
+#include "base/unique_fd.h"
+
 namespace kpg {
 
 /// The signals the terminal host handles, as bits (1 << signal number).
@@ -35,7 +37,7 @@ class SignalPipe {
   SignalPipe& operator=(const SignalPipe&) = delete;
 
   /// The end to poll() for reading.
-  int fd() const { return read_fd_; }
+  int fd() const { return read_fd_.get(); }
   /// Reads what has arrived without blocking: a mask with bit n set for
   /// each signal n caught since the last call.
   std::uint64_t drain();
@@ -57,10 +59,12 @@ class SignalPipe {
   void restore_handlers(std::size_t count);
   void close_all();
 
-  int read_fd_ = -1;
-  int write_fd_ = -1;
-  int watch_read_fd_ = -1;
-  int watch_write_fd_ = -1;
+  // Closed by close_all once no handler can write to them any more (and by
+  // their owners where the constructor throws before a handler is in place).
+  UniqueFd read_fd_;
+  UniqueFd write_fd_;
+  UniqueFd watch_read_fd_;
+  UniqueFd watch_write_fd_;
   std::thread watcher_;
   std::string watcher_failure_;
   std::array<struct sigaction, 7> previous_{};
