@@ -457,6 +457,47 @@ describe('the guide in a web page', () => {
     }));
   });
 
+  // The table of shown areas the window passes too, for the pictures the
+  // page shows at each size: the title (in 8-dot cells under 720 pixels),
+  // the list and the map, at one device pixel a CSS pixel.
+  const kScreens = {'720x400': 'title', '640x400': 'title', '640x350': 'list', '320x200': 'map'};
+  const kSharedAreas = readFileSync(resolve(here, '../pixels/shown_areas.txt'), 'utf8').split('\n')
+      .map((line) => line.split('#')[0].replace(':', ' ').trim()).filter((row) => row !== '')
+      .map((row) => row.split(/\s+/).map(Number))
+      .filter(([dots, lines, width, height]) => kScreens[`${dots}x${lines}`] && width >= 320 && height >= 200 &&
+              width <= 2560 && height <= 1600 && (lines !== 400 || (dots === 720) === (width >= 720)));
+  test('the canvas stands where the table of shown areas the window passes says', async () => {
+    assert.ok(kSharedAreas.length >= 20, `${kSharedAreas.length} rows`);
+    for (let first = 0; first < kSharedAreas.length; first += 8) {
+      await Promise.all(kSharedAreas.slice(first, first + 8).map(async ([dots, lines, width, height, ...area]) => {
+        const context = await browser.newContext({viewport: {width, height}});
+        const page = await context.newPage();
+        await page.goto(server.url);
+        await waitForText(page, 'Press H for help');
+        const screen = kScreens[`${dots}x${lines}`];
+        if (screen !== 'title') {
+          await page.keyboard.press('x');
+          await waitForText(page, '\u25BAAldrevane Gorge');
+        }
+        if (screen === 'map') {
+          await page.keyboard.press('Enter');
+          await waitForText(page, 'Press <M> for a map');
+          await page.keyboard.press('m');
+        }
+        await page.waitForFunction(([d, l]) => {
+          const canvas = document.getElementById('screen');
+          return canvas.width === d && canvas.height === l;
+        }, [dots, lines]);
+        const shown = await page.evaluate(() => {
+          const box = document.getElementById('screen').getBoundingClientRect();
+          return [box.left, box.top, box.width, box.height];
+        });
+        await context.close();
+        assert.deepEqual(shown, area, `${dots} x ${lines} in ${width} x ${height}`);
+      }));
+    }
+  });
+
   test("the browser's shortcuts stay the browser's; the guide's own keys and those of its number entry are the guide's", async () => {
     const {page} = await openList();
     const send = (code, key, modifiers = {}) => page.evaluate(([code, key, modifiers]) =>

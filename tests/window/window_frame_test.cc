@@ -4,6 +4,7 @@
 
 #include "host/pixels/shown_area.h"
 #include "host/window/window_frame.h"
+#include "tests/support/shown_area_cases.h"
 
 namespace kpg {
 namespace {
@@ -56,6 +57,16 @@ TEST(WindowFrameTest, EveryLineTakesTheSameRowsAndEveryDotTheSameColumns) {
         }
       }
     }
+  }
+}
+
+TEST(WindowFrameTest, ShowsThePictureWhereTheSharedTableSays) {
+  for (const testing::ShownAreaCase& c : testing::shown_area_cases()) {
+    if (1LL * c.width * c.height > 2560LL * 1600) continue;  // no window that large here
+    WindowFrame frame;
+    frame.resize(c.width, c.height);
+    frame.show_all(numbered_image(c.image_width, c.image_height));
+    EXPECT_EQ(c.area, frame.area()) << c.line;
   }
 }
 
