@@ -166,9 +166,8 @@ var guidePage = (function () {
       if (!event.repeat) restart();
       return;
     }
-    const flags = 1 | (event.shiftKey ? 2 : 0) | (event.ctrlKey ? 4 : 0) | (event.altKey ? 8 : 0) |
-        (locks.capsLock ? 16 : 0) | (locks.numLock ? 32 : 0) | (event.repeat ? 64 : 0);
-    keys.push({code: event.code, key: event.key, flags: flags});
+    keys.push({code: event.code, key: event.key, shift: event.shiftKey, ctrl: event.ctrlKey, alt: event.altKey,
+               capsLock: locks.capsLock, numLock: locks.numLock, repeat: event.repeat});
     if (wake) wake();
   }
 
@@ -219,12 +218,18 @@ var guidePage = (function () {
     layout();
   };
 
+  // The bits of takeKey's answer, as the program names them (keyFlags).
+  let flagBits = null;
+  page.keyFlags = function (bits) { flagBits = bits; };
   page.takeKey = function (code, codeSize, key, keySize) {
     const next = keys.shift();
     if (!next) return 0;
     stringToUTF8(next.code, code, codeSize);
     stringToUTF8(next.key, key, keySize);
-    return next.flags;
+    let flags = flagBits.taken;
+    for (const name of ['shift', 'ctrl', 'alt', 'capsLock', 'numLock', 'repeat'])
+      if (next[name]) flags |= flagBits[name];
+    return flags;
   };
 
   // Until a key arrives, or `milliseconds` pass (negative: no limit).

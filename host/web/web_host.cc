@@ -24,6 +24,9 @@ EM_JS(void, page_set_screen_state, (int number, int any_key),
       { guidePage.setScreenState(number !== 0, any_key !== 0); });
 EM_JS(int, page_take_key, (char* code, int code_size, char* key, int key_size),
       { return guidePage.takeKey(code, code_size, key, key_size); });
+EM_JS(void, page_key_flags, (int taken, int shift, int ctrl, int alt, int caps_lock, int num_lock, int repeat), {
+  guidePage.keyFlags({taken, shift, ctrl, alt, capsLock: caps_lock, numLock: num_lock, repeat});
+});
 EM_ASYNC_JS(void, page_wait_input, (double milliseconds), { await guidePage.waitInput(milliseconds); });
 EM_JS(void, page_tone, (int frequency, double begins_seconds, double length_seconds),
       { guidePage.tone(frequency, begins_seconds, length_seconds); });
@@ -60,7 +63,7 @@ namespace kpg {
 namespace {
 
 
-// What page.js sets in the flags it returns with a key.
+// The flags page.js returns with a key, which it is told at the start.
 enum KeyFlag : int {
   kKeyTaken = 1, kShift = 2, kCtrl = 4, kAlt = 8, kCapsLock = 16, kNumLock = 32, kRepeat = 64,
 };
@@ -81,6 +84,7 @@ WebHost::WebHost()
     : glyphs16_(bundled_font(16)),
       glyphs8_(bundled_font(8)),
       renderer_(glyphs16_, glyphs8_) {
+  page_key_flags(kKeyTaken, kShift, kCtrl, kAlt, kCapsLock, kNumLock, kRepeat);
   show();
 }
 
