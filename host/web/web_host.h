@@ -2,9 +2,11 @@
 // WebAssembly.
 //
 // The page's script (page.js) owns the browser's side: the canvas, the key
-// events, the audio context and the screen-reader text. This host draws
-// the adapter's picture with the window's renderer, hands its pixels to
-// the canvas, turns key events into presses, and waits by giving control
+// events, the audio scheduling and the screen-reader text. This host draws
+// the adapter's picture with the pixel layer the window uses too
+// (host/pixels), hands its pixels to the canvas, answers the page's
+// questions for the shown area and each tone's samples by the window's
+// rules, turns key events into presses, and waits by giving control
 // back to the browser (Asyncify) until a key arrives, the caller's
 // deadline passes or the next blink change is due, so a waiting page costs
 // nothing beyond the blink.
