@@ -33,6 +33,8 @@ std::optional<KeyPress> typed_key(std::optional<KeyPress> place, std::string_vie
   if (layout_text.empty()) return with_held(place, held);
   if (!typed) return std::nullopt;
   if (*typed >= 0x20 && *typed < 0x7F) return key_for_character(static_cast<std::uint8_t>(*typed));
+  // The code page's glyphs under 80h (the pilcrow, the arrows) are control
+  // codes as keys, not characters a key can type.
   const std::optional<std::uint8_t> code = unicode_to_cp437(*typed);
   if (!code || *code < 0x80) return std::nullopt;
   return KeyPress{Key::kGlyph, *code, 0};
