@@ -14,7 +14,10 @@
 // and the program's frames and waits never wait for the device. Whether
 // the device is closed, opening, open or closing is a state of its own,
 // never guessed from how the last attempt went. A system that refuses the
-// sound thread costs the sound and nothing else.
+// sound thread costs the sound and nothing else. At the end a thread still
+// caught in a driver is not waited for past a fraction of a second: it is
+// let go, and the state it works on lives on with it, so that the end of
+// the run never waits for the device.
 //
 // An open device keeps SDL's audio thread waking for every buffer even when
 // nothing sounds, and some drivers keep a device-watching thread for as long
@@ -26,18 +29,12 @@
 // timer of our own.
 #pragma once
 
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <string>
 #include <string_view>
-#include <thread>
 
-#include "host/audio/tone_stream.h"
 #include "host/audio/tone_player.h"
 
 namespace kpg {
@@ -57,6 +54,9 @@ class SdlTonePlayer : public TonePlayer {
   /// than the pause between keys of someone moving through a list, so
   /// that a run of keys opens it once.
   static constexpr Micros kIdleTime{1'000'000};
+  /// How long the player's end waits for the sound thread to close the
+  /// device: a closing takes about a buffer.
+  static constexpr Micros kLetGoTime{250'000};
 
   /// A player whose device is not open yet. `note` (may be empty) is
   /// given a line for the host's debug log when the sound goes (no device,
@@ -65,7 +65,10 @@ class SdlTonePlayer : public TonePlayer {
   /// A player whose device is open (waited for, on the calling thread);
   /// null when it cannot be opened. Writes nothing to the terminal.
   static std::unique_ptr<SdlTonePlayer> open_device();
-  /// Closes the device and, with the last user, the audio subsystem.
+  /// Closes the device and, with the last user, the audio subsystem, on
+  /// the sound thread, waiting for it at most kLetGoTime: a device whose
+  /// opening or closing hangs (a driver writing into a pipe nobody reads)
+  /// is left to it, the thread let go with what it needs, never joined.
   ~SdlTonePlayer() override;
   SdlTonePlayer(const SdlTonePlayer&) = delete;
   SdlTonePlayer& operator=(const SdlTonePlayer&) = delete;
@@ -84,63 +87,28 @@ class SdlTonePlayer : public TonePlayer {
   std::optional<Micros> idle(Micros now) override;
   /// Waits until an opening or closing under way has finished.
   void settle() override;
-  bool has_device() const override { return has_device_; }
+  bool has_device() const override;
 
   /// Whether the device is open now: once an opening has finished, until
   /// a closing has.
-  bool device_open() const { return device_ != 0; }
+  bool device_open() const;
   /// Whether the player's sound thread runs (from the first opening or
   /// closing it was asked for on).
   bool has_sound_thread() const;
   /// Channels per frame of the open device (every channel carries the same
   /// tone). Samples are 32-bit floats in the machine's byte order at
   /// kSampleRate.
-  int channels() const { return channels_; }
+  int channels() const;
   int sample_rate() const { return kSampleRate; }
 
  private:
-  /// Where the device is; changed by the program (to kOpening, kClosing)
-  /// and by the sound thread (to kOpen, kClosed) under tasks_lock_.
-  enum class State { kClosed, kOpening, kOpen, kClosing };
+  /// What the sound thread and SDL's audio thread work on: shared with the
+  /// sound thread, so that a thread left hanging in a driver keeps it.
+  class Device;
 
-  SdlTonePlayer() = default;
-  /// Initialises the audio subsystem and opens and starts the device; on
-  /// failure undoes both and returns false. Writes nothing to the terminal.
-  bool open_now();
-  /// Closes the device and quits the audio subsystem.
-  void close_now();
-  /// Moves to `state` (kOpening or kClosing) for the sound thread to carry
-  /// out, starting the thread if it does not run yet; false when it cannot
-  /// start. tasks_lock_ held.
-  bool hand_over(State state);
-  /// The sound thread: opens and closes the device as asked, until quit_.
-  void run();
-  /// Passes what the sound thread found (a device that would not open) to
-  /// the note, on the program's thread. tasks_lock_ not held.
-  void pass_on_findings();
-  static void fill_callback(void* player, std::uint8_t* stream, int bytes);
+  SdlTonePlayer();
 
-  std::atomic<std::uint32_t> device_{0};  ///< an SDL_AudioDeviceID; 0 while closed
-  std::atomic<int> channels_{1};
-  std::atomic<bool> has_device_{true};
-  std::function<void(std::string_view)> note_;
-
-  mutable std::mutex tasks_lock_;  ///< guards the fields below, the program's and the sound thread's
-  std::condition_variable tasks_changed_;
-  State state_ = State::kClosed;
-  bool reopen_ = false;     ///< a tone came while closing: open again after
-  bool quit_ = false;       ///< the player goes: the sound thread ends
-  bool no_thread_ = false;  ///< the sound thread could not start: silent for good
-  bool told_no_device_ = false;  ///< the note has the last failed opening
-  std::string finding_;     ///< what the sound thread found, for the note
-  std::thread sound_thread_;
-
-  std::mutex lock_;  ///< guards the fields below between the program and the callback
-  ToneStream stream_{kSampleRate, kLeadSamples};
-  /// Host time from which the player counts the idle time after a stop;
-  /// reckoned at the first idle() after it.
-  std::optional<Micros> stopped_at_;
-  bool stopped_ = false;
+  std::shared_ptr<Device> device_;
 };
 
 }  // namespace kpg

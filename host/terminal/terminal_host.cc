@@ -240,11 +240,13 @@ TerminalAnswers TerminalHost::take_answers(Clock::time_point asked) {
 
 TerminalHost::~TerminalHost() {
   tones_->stop();
-  tones_.reset();
+  // The terminal is the user's again before anything that may wait: the
+  // sound device's closing can hang in its driver.
   screen_.reset();
   set_emergency_leave(nullptr);
   if (resize_requested_ && !(tty_.size() == found_size_) && found_size_.rows > 0) tty_.write(resize_request(found_size_));
   tty_.restore();
+  tones_.reset();
 }
 
 Micros TerminalHost::now() { return std::chrono::duration_cast<Micros>(Clock::now() - started_); }
