@@ -3,7 +3,10 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -118,6 +121,124 @@ void restore_modes() {
   if (int fd = emergency_fd.load(); fd >= 0) tcsetattr(fd, TCSANOW, &emergency_modes);
 }
 
+/// Writes what ends full-screen mode (CAN first: a sequence, a picture
+/// say, cut off half-way is abandoned and the rest is read as what it is)
+/// for at most kEmergencyWriteNanoseconds and puts the modes found at
+/// start back. Only async-signal-safe calls; false when no terminal is
+/// held.
+bool emergency_restore() {
+  if (int fd = emergency_output_fd.load(); fd >= 0) {
+    const long long deadline = monotonic_nanoseconds() + kEmergencyWriteNanoseconds;
+    char bytes[PublishedBytes::kCapacity];
+    if (write_until(fd, "\x18", 1, deadline))
+      write_until(fd, bytes, emergency_output.copy(bytes), deadline);
+  }
+  const bool held = emergency_fd.load() >= 0;
+  restore_modes();
+  return held;
+}
+
+// --- Fatal signals ----------------------------------------------------------
+//
+// A fault anywhere in the process (the program, a library, a module's
+// constructor, another thread) would leave the terminal raw and in
+// full-screen mode with nothing said. The handler puts it back as the
+// emergency exit does, tells on standard error what happened, and ends the
+// process by the signal's own default action, so that the status (and a
+// core file, where the user wants one) is the signal's.
+
+struct FatalSignal {
+  int number;
+  const char* name;
+};
+constexpr std::array<FatalSignal, 5> kFatalSignals{{{SIGSEGV, "segmentation fault"},
+                                                    {SIGBUS, "bus error"},
+                                                    {SIGILL, "illegal instruction"},
+                                                    {SIGFPE, "arithmetic fault"},
+                                                    {SIGABRT, "aborted"}}};
+/// The thread (its kernel id) that reports a crash; 0 before any.
+std::atomic<long> crashing_thread{0};
+static_assert(std::atomic<long>::is_always_lock_free);
+/// The alternate stack for the thread that installs the handlers: a fault
+/// from a stack that has run out can still be handled.
+alignas(16) char fatal_signal_stack[64 * 1024];
+
+/// Appends `text` to `line` (of `capacity`) at `used`; returns the new used.
+std::size_t append(char* line, std::size_t used, std::size_t capacity, const char* text) {
+  for (std::size_t i = 0; text[i] != '\0' && used < capacity; ++i) line[used++] = text[i];
+  return used;
+}
+
+/// Whether `a` and `b` are the same terminal device.
+bool same_terminal(int a, int b) {
+  struct stat first {}, second {};
+  return a >= 0 && b >= 0 && fstat(a, &first) == 0 && fstat(b, &second) == 0 && S_ISCHR(first.st_mode) &&
+         S_ISCHR(second.st_mode) && first.st_rdev == second.st_rdev;
+}
+
+[[noreturn]] void die_by(int signal) {
+  struct sigaction by_default {};
+  by_default.sa_handler = SIG_DFL;
+  sigemptyset(&by_default.sa_mask);
+  sigaction(signal, &by_default, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+  raise(signal);
+  _exit(128 + signal);  // not reached: the default action of each ends the process
+}
+
+extern "C" void on_fatal_signal(int signal, siginfo_t*, void*) {
+  const long self = syscall(SYS_gettid);
+  long none = 0;
+  if (!crashing_thread.compare_exchange_strong(none, self)) {
+    // A fault inside this handler ends the process at once; another
+    // thread's gives the first a moment to finish its report.
+    if (none != self) {
+      const timespec moment{1, 0};
+      nanosleep(&moment, nullptr);
+    }
+    die_by(signal);
+  }
+  const char* name = "fatal signal";
+  for (const FatalSignal& fatal : kFatalSignals)
+    if (fatal.number == signal) name = fatal.name;
+  const bool restored = emergency_restore();
+  char line[160];
+  std::size_t used = append(line, 0, sizeof line, "parkguide: crashed (");
+  used = append(line, used, sizeof line, name);
+  used = append(line, used, sizeof line, restored ? "); the terminal has been restored\n" : ")\n");
+  // On the terminal the line goes through the non-blocking descriptor, so
+  // that one that has stopped reading cannot keep the process alive.
+  const int terminal = emergency_output_fd.load();
+  if (same_terminal(STDERR_FILENO, terminal)) {
+    write_until(terminal, line, used, monotonic_nanoseconds() + kEmergencyWriteNanoseconds);
+  } else {
+    [[maybe_unused]] ssize_t written = ::write(STDERR_FILENO, line, used);
+  }
+  die_by(signal);
+}
+
+void install_fatal_signal_handlers() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  // Where a stack is already set (a sanitizer's), it is kept.
+  stack_t current{};
+  if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE)) {
+    stack_t ours{};
+    ours.ss_sp = fatal_signal_stack;
+    ours.ss_size = sizeof fatal_signal_stack;
+    sigaltstack(&ours, nullptr);
+  }
+  struct sigaction action {};
+  action.sa_sigaction = on_fatal_signal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  for (const FatalSignal& fatal : kFatalSignals) sigaction(fatal.number, &action, nullptr);
+}
+
 [[noreturn]] void restore_and_terminate() {
   if (auto leave = emergency_leave.load()) leave();
   restore_modes();
@@ -134,6 +255,7 @@ Tty::Tty(int input, int output) : input_(input), output_(output) {
   if (int old = emergency_output_fd.exchange(open_non_blocking(output)); old >= 0) close(old);
   emergency_fd = input;
   if (!previous_terminate) previous_terminate = std::set_terminate(restore_and_terminate);
+  install_fatal_signal_handlers();
 }
 
 Tty::~Tty() {
@@ -185,15 +307,7 @@ void set_emergency_leave(void (*leave_screen)()) { emergency_leave = leave_scree
 void set_emergency_output(std::string_view bytes) { emergency_output.publish(bytes); }
 
 void emergency_exit(int status) {
-  if (int fd = emergency_output_fd.load(); fd >= 0) {
-    const long long deadline = monotonic_nanoseconds() + kEmergencyWriteNanoseconds;
-    // CAN first: a sequence (a picture, say) cut off half-way is abandoned
-    // and the rest is read as what it is.
-    char bytes[PublishedBytes::kCapacity];
-    if (write_until(fd, "\x18", 1, deadline))
-      write_until(fd, bytes, emergency_output.copy(bytes), deadline);
-  }
-  restore_modes();
+  emergency_restore();
   _exit(status);
 }
 

@@ -1,8 +1,8 @@
 // The terminal device under the host: its modes, its size, raw output.
 //
 // The modes found at start are kept so that every way out (the normal
-// end, a signal, Ctrl+Z, an exception that reaches std::terminate) can put
-// them back.
+// end, a signal, Ctrl+Z, an exception that reaches std::terminate, a crash)
+// can put them back.
 #pragma once
 
 #include <termios.h>
@@ -24,7 +24,12 @@ struct TerminalSize {
 class Tty {
  public:
   /// Takes the terminal on `input` and `output` and records its modes,
-  /// which a std::terminate handler puts back while this Tty lives.
+  /// which a std::terminate handler puts back while this Tty lives, and
+  /// so do the handlers of the fatal signals (SIGSEGV, SIGBUS, SIGILL,
+  /// SIGFPE, SIGABRT), installed for the process by the first Tty: on
+  /// this thread's alternate stack, with the emergency output, then one
+  /// line on standard error ("parkguide: crashed (bus error); the
+  /// terminal has been restored"), then the signal's default action.
   /// Throws std::runtime_error when either is not a terminal.
   Tty(int input, int output);
   /// Puts the modes found at start back.

@@ -1,0 +1,49 @@
+// A module that fails as it is loaded, for the tests of how the guide ends
+// when it crashes: put in the place of sound.so, it faults in its
+// constructor, at the first tone. KPG_TEST_FAULT says how: "segv" (the
+// default), "fpe", "ill", "abrt", or "thread" (a segmentation fault on a
+// thread of its own). Built with the tests only, never installed.
+#include <pthread.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+int* volatile nowhere = nullptr;
+volatile int one = 1;  // both unknown to the compiler, so that it divides
+volatile int zero = 0;
+
+void write_nowhere() { *nowhere = 1; }
+
+void* fault_on_thread(void*) {
+  write_nowhere();
+  return nullptr;
+}
+
+__attribute__((constructor)) void fail_at_load() {
+  const char* how = std::getenv("KPG_TEST_FAULT");
+  if (how == nullptr || std::strcmp(how, "segv") == 0) {
+    write_nowhere();
+  } else if (std::strcmp(how, "fpe") == 0) {
+#if defined(__x86_64__) || defined(__i386__)
+    [[maybe_unused]] volatile int quotient = one / zero;
+#else
+    std::raise(SIGFPE);  // elsewhere a division by zero does not trap
+#endif
+  } else if (std::strcmp(how, "ill") == 0) {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_trap();
+#else
+    std::raise(SIGILL);
+#endif
+  } else if (std::strcmp(how, "abrt") == 0) {
+    std::abort();
+  } else if (std::strcmp(how, "thread") == 0) {
+    pthread_t thread;
+    if (pthread_create(&thread, nullptr, fault_on_thread, nullptr) == 0) pthread_join(thread, nullptr);
+  }
+}
+
+}  // namespace
