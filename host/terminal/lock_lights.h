@@ -6,15 +6,24 @@
 // reads as Shift with S. The machine often knows the locks all the same:
 // the Linux console keeps them in its keyboard flags, and the X display the
 // terminal runs on shows them in its keyboard's indicators (right over a
-// forwarded display too). libX11 is loaded when a display is named, so
-// that the terminal program does not need it; a display that cannot be
-// reached costs one failed connection at start.
+// forwarded display too).
+//
+// Nothing the guide shows or reads waits for them. The console's flags are
+// a call that returns at once. The display is followed on a thread of its
+// own, which loads libX11 (so that the terminal program does not need it),
+// connects, and then hears of every change of the indicators as it
+// happens; until its first answer the locks are what the terminal says, as
+// without a display, and a display that gives none within kDisplayAnswer
+// (one that never answers, answers garbage, is stopped or far away) is
+// given up for the run. A display that stops later only stops the news.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "console/keys.h"
 
@@ -25,18 +34,36 @@ class DebugLog;
 /// Where the lock states are read from, as LockState bits with kLocksKnown.
 class LockLights {
  public:
+  /// How long the X display has, from the opening, to connect and tell
+  /// the states.
+  static constexpr std::chrono::milliseconds kDisplayAnswer{500};
+
   virtual ~LockLights() = default;
-  /// The states now; nullopt once the source has failed (it stays failed).
+  /// The states as last known, without waiting; nullopt while none is
+  /// known yet, or once the source has failed (it stays failed).
   virtual std::optional<std::uint8_t> read() = 0;
+  /// Whether the source has failed or was given up: it tells nothing more.
+  virtual bool failed() = 0;
+  /// A descriptor that turns readable when read() or failed() may have
+  /// news (a change of the states, a failure), to wait on beside the
+  /// input; read() empties it. -1: none, the states are read at each wait.
+  virtual int changes_fd() const { return -1; }
+  /// Lines for the debug log since the last call: what was tried, what
+  /// came of it, why it failed.
+  virtual std::vector<std::string> take_notes() { return {}; }
   /// What the states come from, for the debug log.
   virtual std::string source() const = 0;
 
   /// The source for the terminal on `tty`: the Linux console's keyboard
   /// flags when it is a virtual console; else the X display `display`
-  /// names (null or empty: none) when libX11 loads and the display answers
-  /// with its keyboard extension; else none. What was tried goes to `log`.
+  /// names (null or empty: none), followed from now on; else none. Returns
+  /// at once. What is known now goes to `log`, the rest to take_notes().
   static std::unique_ptr<LockLights> open(int tty, const char* display, DebugLog& log);
 };
+
+/// The X display `display`'s Caps Lock and Num Lock indicators, followed
+/// on a thread of its own from now on.
+std::unique_ptr<LockLights> follow_x_indicators(const std::string& display);
 
 /// `key` as typed with `locks` (LockState bits, kLocksKnown set): a letter
 /// the terminal sent in capitals with Caps Lock on was the letter key

@@ -99,16 +99,20 @@ class TerminalHost final : public Host {
   void bell() override;
   void teletype(std::string_view text) override;
   std::string end_notice() const override { return too_small_; }
-  std::uint8_t initial_lock_flags() override { return shift_flags_of(locks_); }
+  std::uint8_t initial_lock_flags() override {
+    given_locks_ = kLocksKnown | locks_;
+    return shift_flags_of(locks_);
+  }
 
  private:
   /// Which descriptors poll() found readable.
   struct Ready {
     bool input = false;
     bool signals = false;
+    bool locks = false;
   };
-  /// poll() on the input (unless `with_input` is false) and the signal
-  /// pipe until `deadline` (none: no limit).
+  /// poll() on the input and the lock states' news (unless `with_input` is
+  /// false) and the signal pipe until `deadline` (none: no limit).
   Ready wait_ready(std::optional<Clock::time_point> deadline, bool with_input = true);
   /// Sends `queries`; returns when.
   Clock::time_point ask_terminal(const std::string& queries);
@@ -132,9 +136,12 @@ class TerminalHost final : public Host {
     bool graphics_asked = false;
   };
   void queue(const KeyPress& key);
-  /// The lock states read again from where the machine keeps them; false
-  /// when that failed (the source is then given up).
-  bool read_locks();
+  /// Takes the lock states as their source knows them now (it never
+  /// waits): a change is queued as a lock key's press carrying the new
+  /// states, which types nothing, so that the console turns its byte
+  /// where the change happened, before the keys that follow it. A source
+  /// that failed is let go, the states staying as last known.
+  void take_locks();
   void take_signals();
   void suspend();
   void resume();
@@ -153,6 +160,11 @@ class TerminalHost final : public Host {
   /// Where the lock states come from when the terminal does not send them.
   std::unique_ptr<LockLights> lights_;
   std::uint8_t locks_ = 0;  ///< as last read (LockState bits; 0: not known)
+  /// The states the console's byte was made from (initial_lock_flags), and
+  /// whether a press has given it states since: before one has, a change
+  /// is told from the states given.
+  std::optional<std::uint8_t> given_locks_;
+  bool console_has_locks_ = false;
   bool resize_requested_ = false;
   /// Why the terminal could not show the text size last asked for, if so.
   std::string too_small_;
@@ -194,7 +206,7 @@ TerminalHost::TerminalHost(int input, int output, const char* log_path)
   }
   // A terminal that reports the locks with its keys is believed.
   if (answers.kitty_keyboard) lights_.reset();
-  if (lights_ && read_locks() && log_.on()) log_.line("locks at start:" + locks_text(locks_));
+  take_locks();
   terminal_ = describe_terminal(*terminfo, environment, locale_is_utf8(), answers, found_size_.columns,
                                 found_size_.rows, found_size_.pixel_width, found_size_.pixel_height);
   // A terminal far away (over a slow network) may still answer.
@@ -322,14 +334,16 @@ bool TerminalHost::can_show_text(int columns, int rows) {
 }
 
 TerminalHost::Ready TerminalHost::wait_ready(std::optional<Clock::time_point> deadline, bool with_input) {
-  pollfd fds[2] = {{signals_.fd(), POLLIN, 0}, {tty_.input(), POLLIN, 0}};
-  nfds_t count = with_input && !input_closed_ ? 2 : 1;
+  const int locks_fd = lights_ && with_input ? lights_->changes_fd() : -1;
+  pollfd fds[3] = {{signals_.fd(), POLLIN, 0}, {locks_fd, POLLIN, 0}, {tty_.input(), POLLIN, 0}};
+  nfds_t count = with_input && !input_closed_ ? 3 : 2;
   timespec timeout{};
   if (deadline) timeout = to_timespec(*deadline - Clock::now());
   Ready ready;
   if (ppoll(fds, count, deadline ? &timeout : nullptr, nullptr) <= 0) return ready;
   ready.signals = fds[0].revents != 0;
-  ready.input = count == 2 && fds[1].revents != 0;
+  ready.locks = fds[1].revents != 0;
+  ready.input = count == 3 && fds[2].revents != 0;
   return ready;
 }
 
@@ -354,6 +368,9 @@ HostEvent TerminalHost::wait_event(std::optional<Micros> deadline) {
       take_signals();
       continue;
     }
+    // The locks as they are now, before the wait and the keys after it.
+    take_locks();
+    if (!keys_.empty()) continue;
     // The sound device may want to be let go during the wait: wake for it
     // then, and wait on.
     notice_size();
@@ -364,6 +381,7 @@ HostEvent TerminalHost::wait_event(std::optional<Micros> deadline) {
     if (!sent_size_changes_ && screen_ && (!wake || Clock::now() + kSizePoll < *wake)) wake = Clock::now() + kSizePoll;
     Ready ready = wait_ready(wake);
     if (ready.signals) take_signals();
+    if (ready.locks) take_locks();
     if (ready.input) read_input();
     if (!keys_.empty() || quit_signal_ || input_closed_) continue;
     if (until && Clock::now() >= *until) return {HostEvent::kTimeout, {}, 0};
@@ -425,24 +443,43 @@ void TerminalHost::take_late_answers() {
 void TerminalHost::decode_unread(bool complete) {
   DecodedInput decoded = decode_input(unread_, complete, terminal_.utf8, screen_ && terminal_.kitty_keyboard && screen_->showing());
   unread_.erase(0, complete ? unread_.size() : decoded.used);
-  bool read = false;
+  // A change made before these keys (on a console, which tells of none
+  // by itself) reaches the console ahead of them.
+  if (!decoded.keys.empty()) take_locks();
   for (KeyPress key : decoded.keys) {
-    if (lights_ && !read && depends_on_locks(key)) read = read_locks();
     if (locks_ & kLocksKnown && !(key.locks & kLocksKnown)) key = with_locks(key, locks_);
     if (log_.on()) log_.line("key " + key_name(key) + locks_text(key.locks));
+    if (key.locks & kLocksKnown) console_has_locks_ = true;
     queue(key);
   }
 }
 
-bool TerminalHost::read_locks() {
-  if (std::optional<std::uint8_t> locks = lights_->read()) {
-    locks_ = *locks;
-    return true;
+void TerminalHost::take_locks() {
+  if (!lights_) return;
+  const std::optional<std::uint8_t> now = lights_->read();
+  std::vector<std::string> notes = lights_->take_notes();
+  for (const std::string& note : notes) log_.line(note);
+  if (!now) {
+    if (!lights_->failed()) return;  // no answer yet
+    if (notes.empty() && log_.on()) log_.line("locks no longer from " + lights_->source());
+    lights_.reset();
+    return;
   }
-  // Gone (the display closed): the states stay as last read.
-  if (log_.on()) log_.line("locks no longer from " + lights_->source());
-  lights_.reset();
-  return false;
+  if (*now == locks_) return;
+  if (log_.on()) log_.line(std::string(locks_ & kLocksKnown ? "locks changed:" : "locks known:") + locks_text(*now));
+  // Not at the notice's drop of keys: a change there is a change all the
+  // same. Before the console's byte has seen states with a press, the
+  // first press tells it those it was made from.
+  if (given_locks_ || console_has_locks_) {
+    const std::uint8_t before = console_has_locks_ ? locks_ : *given_locks_;
+    if (*now != before) {
+      const Key lock_key = (*now ^ before) & kCapsLockOn ? Key::kCapsLock : Key::kNumLock;
+      if (!console_has_locks_) keys_.push_back(KeyPress{lock_key, 0, 0, before});
+      keys_.push_back(KeyPress{lock_key, 0, 0, *now});
+      console_has_locks_ = true;
+    }
+  }
+  locks_ = *now;
 }
 
 void TerminalHost::queue(const KeyPress& key) {

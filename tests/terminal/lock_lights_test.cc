@@ -1,15 +1,33 @@
 // The user's lock states where the terminal does not send them: what a key
-// the terminal sent becomes with them, and the guide on a pseudo-terminal
-// (tmux's) reading them from the X display its DISPLAY names.
+// the terminal sent becomes with them, displays that cannot be had (fake
+// servers of the test's own), and the guide on a pseudo-terminal (tmux's)
+// following them on the X display its DISPLAY names, or not held up by one
+// that never answers.
 #include "host/terminal/lock_lights.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "console/keys.h"
 #include "host/terminal/debug_log.h"
@@ -61,19 +79,165 @@ TEST(LockLights, KeysTheTerminalSentAsTypedWithTheLocks) {
   EXPECT_EQ(0, shift_flags_of(kNone));
 }
 
-TEST(LockLights, ADisplayThatDoesNotAnswerIsNoSource) {
-  TempFolder folder;
-  const std::string log_file = (folder.path() / "log").string();
-  {
-    DebugLog log(log_file.c_str());
-    // The test's standard input is no virtual console (ctest gives none).
-    EXPECT_EQ(nullptr, LockLights::open(-1, nullptr, log));
-    EXPECT_EQ(nullptr, LockLights::open(-1, "", log));
-    EXPECT_EQ(nullptr, LockLights::open(-1, ":65000", log));
+/// A stand-in for an X server that a stale forwarding, a broken server or
+/// a stranger leaves behind: it listens as display :N, on the abstract
+/// socket libX11 tries first or on TCP port 6000 + N, and to each client
+/// does what its kind says, holding the connection open until it goes.
+class FakeXServer {
+ public:
+  enum class Kind {
+    kSilent,         // accepts and never answers
+    kLongSetup,      // says the setup succeeded, then sends nothing of it
+    kGarbage,        // answers bytes that are no setup, and closes
+  };
+  FakeXServer(Kind kind, bool tcp) : kind_(kind) {
+    for (int number = 990; number > 900 && listener_ < 0; --number) {
+      const int fd = socket(tcp ? AF_INET : AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      if (fd < 0) return;
+      bool bound = false;
+      if (tcp) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(6000 + number));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const int on = 1;
+        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        bound = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+      } else {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string name = "/tmp/.X11-unix/X" + std::to_string(number);
+        std::memcpy(address.sun_path + 1, name.data(), name.size());  // abstract: no file anywhere
+        bound = bind(fd, reinterpret_cast<const sockaddr*>(&address),
+                     static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size())) == 0;
+      }
+      if (bound && listen(fd, 8) == 0) {
+        listener_ = fd;
+        display_ = (tcp ? "127.0.0.1:" : ":") + std::to_string(number);
+      } else {
+        close(fd);
+      }
+    }
+    if (listener_ >= 0 && pipe2(stop_, O_CLOEXEC) == 0) thread_ = std::thread([this] { serve(); });
   }
-  std::ifstream in(log_file);
-  const std::string text((std::istreambuf_iterator<char>(in)), {});
-  EXPECT_NE(std::string::npos, text.find("locks not from X display :65000")) << text;
+  ~FakeXServer() {
+    if (thread_.joinable()) {
+      [[maybe_unused]] ssize_t written = write(stop_[1], "x", 1);
+      thread_.join();
+    }
+    for (int fd : clients_) close(fd);
+    for (int fd : {listener_, stop_[0], stop_[1]})
+      if (fd >= 0) close(fd);
+  }
+  FakeXServer(const FakeXServer&) = delete;
+  FakeXServer& operator=(const FakeXServer&) = delete;
+
+  bool started() const { return thread_.joinable(); }
+  /// For DISPLAY.
+  const std::string& display() const { return display_; }
+  /// Clients accepted so far.
+  int accepted() const { return accepted_; }
+
+ private:
+  void serve() {
+    for (;;) {
+      pollfd ready[2] = {{listener_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+      if (poll(ready, 2, -1) < 0 || ready[1].revents) return;
+      const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (client < 0) continue;
+      ++accepted_;
+      if (kind_ == Kind::kLongSetup) {
+        // Success, protocol 11.0, and 65,535 words of setup to follow.
+        const unsigned char setup[8] = {1, 0, 11, 0, 0, 0, 0xff, 0xff};
+        [[maybe_unused]] ssize_t written = write(client, setup, sizeof setup);
+      } else if (kind_ == Kind::kGarbage) {
+        const std::string garbage = "HTTP/1.0 400 Bad Request\r\n\r\n" + std::string(64, '\x5a');
+        [[maybe_unused]] ssize_t written = write(client, garbage.data(), garbage.size());
+        close(client);
+        continue;
+      }
+      clients_.push_back(client);
+    }
+  }
+
+  Kind kind_;
+  int listener_ = -1;
+  int stop_[2] = {-1, -1};
+  std::string display_;
+  std::atomic<int> accepted_{0};
+  std::vector<int> clients_;
+  std::thread thread_;
+};
+
+struct HostileDisplay {
+  const char* what;
+  FakeXServer::Kind kind;
+  bool tcp;
+};
+constexpr HostileDisplay kHostileDisplays[] = {
+    {"a socket that accepts and never answers", FakeXServer::Kind::kSilent, false},
+    {"a TCP display that claims a setup it never sends", FakeXServer::Kind::kLongSetup, true},
+    {"a TCP display that answers garbage", FakeXServer::Kind::kGarbage, true},
+};
+
+std::string file_text(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+int count_of(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+  return count;
+}
+
+// A display that cannot be had costs nothing at the opening, tells nothing
+// while it is tried, and is given up, for good, with one line saying why:
+// nobody listening, a server that never answers, one that sends a setup's
+// start and no more, one that answers garbage.
+TEST(LockLights, ADisplayThatCannotBeHadCostsNothingAndIsGivenUpOnce) {
+  struct Case {
+    std::string what;
+    std::optional<HostileDisplay> hostile;  // none: nobody listens at :65000
+  };
+  std::vector<Case> cases = {{"nobody listening", std::nullopt}};
+  for (const HostileDisplay& hostile : kHostileDisplays) cases.push_back({hostile.what, hostile});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<FakeXServer> server;
+    std::string display = ":65000";
+    if (c.hostile) {
+      server = std::make_unique<FakeXServer>(c.hostile->kind, c.hostile->tcp);
+      ASSERT_TRUE(server->started());
+      display = server->display();
+    }
+    TempFolder folder;
+    DebugLog log((folder.path() / "log").c_str());
+    const auto opening = std::chrono::steady_clock::now();
+    // The test's standard input is no virtual console (ctest gives none).
+    std::unique_ptr<LockLights> lights = LockLights::open(-1, display.c_str(), log);
+    const auto opened = std::chrono::steady_clock::now() - opening;
+    ASSERT_NE(nullptr, lights);
+    EXPECT_LT(opened, LockLights::kDisplayAnswer) << "the opening waited for the display";
+    EXPECT_EQ(std::nullopt, lights->read());
+    EXPECT_NE(-1, lights->changes_fd());
+    std::vector<std::string> notes;
+    const auto give_up = std::chrono::steady_clock::now() + 10 * LockLights::kDisplayAnswer;
+    while (!lights->failed() && std::chrono::steady_clock::now() < give_up)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(lights->failed());
+    EXPECT_EQ(std::nullopt, lights->read());
+    for (const std::string& note : lights->take_notes()) notes.push_back(note);
+    for (const std::string& note : lights->take_notes()) notes.push_back(note);
+    ASSERT_EQ(1u, notes.size()) << ::testing::PrintToString(notes);
+    EXPECT_TRUE(notes[0].starts_with("locks not from X display " + display + ": ")) << notes[0];
+    if (server) {
+      EXPECT_GE(server->accepted(), 1) << "the display was not even tried";
+    }
+  }
+  DebugLog quiet(nullptr);
+  EXPECT_EQ(nullptr, LockLights::open(-1, nullptr, quiet));
+  EXPECT_EQ(nullptr, LockLights::open(-1, "", quiet));
 }
 
 /// The guide in tmux with DISPLAY at a server of the test's own whose lock
@@ -142,6 +306,133 @@ TEST_F(LocksFromTheDisplay, TheSKeyAloneOpensTheSearchWithTheUsersCapsLock) {
       EXPECT_FALSE(text_at(session->screen(), 15, 1, "Enter search criteria:"));
     }
   }
+}
+
+/// The guide in tmux with its debug log, on the data in the source tree.
+std::unique_ptr<TmuxSession> start_logged_guide(const std::filesystem::path& folder, const std::string& environment) {
+  return start_wrapped_guide(folder, 80, 43,
+                             "LC_ALL=C.UTF-8 TERM=tmux-256color SDL_AUDIODRIVER=dummy KPG_DEBUG_LOG=" +
+                                 shell_quote((folder / "debug.log").string()) + " " + environment,
+                             binary_dir() / "parkguide", std::filesystem::path(KPG_SOURCE_DIR) / "data");
+}
+
+bool shows(TmuxSession& session, int row, const std::string& text) {
+  return session.wait_for([&](const TmuxSession::Screen& screen) { return text_at(screen, row, 1, text); });
+}
+const std::string kTitle = std::string(21, ' ') + "Kestovarrien Provincial Parks Guide";
+
+bool holds(const TmuxSession::Screen& screen, std::string_view text) {
+  for (const std::string& line : screen)
+    if (line.find(text) != std::string::npos) return true;
+  return false;
+}
+
+// A display that never answers, or answers what is no X, holds up neither
+// the title (it comes before the display could even be given up) nor any
+// key, before or after it is given up; the locks are what the terminal
+// says (the S key alone opens the search), and one line tells why the
+// display gave none.
+TEST(LockLights, AHostileDisplayHoldsUpNeitherTheTitleNorAKey) {
+  if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  ASSERT_TRUE(std::filesystem::exists(binary_dir() / "parkguide")) << "build parkguide first";
+  for (const HostileDisplay& hostile : kHostileDisplays) {
+    SCOPED_TRACE(hostile.what);
+    FakeXServer server(hostile.kind, hostile.tcp);
+    ASSERT_TRUE(server.started());
+    TempFolder folder;
+    const auto started = std::chrono::steady_clock::now();
+    std::unique_ptr<TmuxSession> session = start_logged_guide(folder.path(), "DISPLAY=" + server.display());
+    ASSERT_TRUE(session->started());
+    ASSERT_TRUE(shows(*session, 2, kTitle)) << ::testing::PrintToString(session->screen());
+    const auto title = std::chrono::steady_clock::now() - started;
+    EXPECT_LT(title, LockLights::kDisplayAnswer) << "the title waited for the display";
+    session->type("x");
+    ASSERT_TRUE(shows(*session, 1, "\u25BA")) << ::testing::PrintToString(session->screen());
+    // Past the time the display had: it is given up at the next key.
+    while (std::chrono::steady_clock::now() - started < 2 * LockLights::kDisplayAnswer)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    session->type("s");
+    ASSERT_TRUE(shows(*session, 15, "Enter search criteria:")) << ::testing::PrintToString(session->screen());
+    session->type("0\r");
+    ASSERT_TRUE(session->wait_for([](const TmuxSession::Screen& screen) { return holds(screen, "Press any key."); }))
+        << ::testing::PrintToString(session->screen());
+    session->type("x");
+    ASSERT_TRUE(shows(*session, 1, "\u25BA")) << ::testing::PrintToString(session->screen());
+    session->send("Escape");
+    EXPECT_EQ(0, wait_for_wrapped_guide_end(*session).status);
+    const std::string log = file_text(folder.path() / "debug.log");
+    EXPECT_EQ(1, count_of(log, "locks not from X display " + server.display() + ": ")) << log.substr(0, 3000);
+    EXPECT_EQ(0, count_of(log, "locks known")) << log.substr(0, 3000);
+  }
+}
+
+// Caps Lock turned on a park's page, where no letter is read: back in the
+// list the S key alone (what the terminal then sends for it) opens the
+// search, as on the PC, rather than the change being taken with that key
+// inside the list's own wait (which forces Caps Lock on), where it beeped.
+// And the reverse. The change is heard from the display when it happens.
+TEST_F(LocksFromTheDisplay, ACapsLockChangeOnAParksPageIsTakenThere) {
+  struct Case {
+    bool caps_before;
+    const char* sent;  // the S key alone as the terminal sends it after the change
+  } cases[] = {{false, "S"}, {true, "s"}};
+  bool caps_on = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caps_before ? "Caps Lock turned off" : "Caps Lock turned on");
+    if (c.caps_before != caps_on) {
+      ASSERT_TRUE(press("Caps_Lock"));
+      caps_on = c.caps_before;
+    }
+    const std::filesystem::path run = folder_.path() / (c.caps_before ? "off" : "on");
+    std::filesystem::create_directories(run);
+    std::unique_ptr<TmuxSession> session = start_logged_guide(run, "DISPLAY=" + x_.display());
+    ASSERT_TRUE(session->started());
+    ASSERT_TRUE(shows(*session, 2, kTitle));
+    session->type("x");
+    ASSERT_TRUE(shows(*session, 1, "\u25BA")) << ::testing::PrintToString(session->screen());
+    session->send("Enter");
+    ASSERT_TRUE(
+        session->wait_for([](const TmuxSession::Screen& screen) { return holds(screen, "Press <M> for a map"); }))
+        << ::testing::PrintToString(session->screen());
+    ASSERT_TRUE(press("Caps_Lock"));
+    caps_on = !caps_on;
+    const std::string changed = std::string("locks changed: locks:") + (caps_on ? " caps" : " none");
+    ASSERT_TRUE(session->wait_for(
+        [&](const TmuxSession::Screen&) { return file_text(run / "debug.log").find(changed) != std::string::npos; }))
+        << file_text(run / "debug.log").substr(0, 3000);
+    session->type(" ");
+    ASSERT_TRUE(shows(*session, 1, "\u25BA")) << ::testing::PrintToString(session->screen());
+    session->type(c.sent);
+    EXPECT_TRUE(shows(*session, 15, "Enter search criteria:")) << ::testing::PrintToString(session->screen());
+  }
+}
+
+// The display stopped in the middle of the run (SIGSTOP): the letters that
+// follow are taken at once, the search runs and Esc ends the guide.
+TEST_F(LocksFromTheDisplay, ADisplayStoppedInTheRunHoldsUpNoKey) {
+  ASSERT_GT(x_.pid(), 0);
+  std::unique_ptr<TmuxSession> session = start_logged_guide(folder_.path(), "DISPLAY=" + x_.display());
+  ASSERT_TRUE(session->started());
+  ASSERT_TRUE(shows(*session, 2, kTitle));
+  ASSERT_TRUE(session->wait_for([&](const TmuxSession::Screen&) {
+    return file_text(folder_.path() / "debug.log").find("locks from X display") != std::string::npos;
+  })) << file_text(folder_.path() / "debug.log").substr(0, 3000);
+  ASSERT_EQ(0, kill(x_.pid(), SIGSTOP));
+  struct Continue {
+    pid_t pid;
+    ~Continue() { kill(pid, SIGCONT); }
+  } going_on{x_.pid()};
+  session->type("x");
+  ASSERT_TRUE(shows(*session, 1, "\u25BA")) << ::testing::PrintToString(session->screen());
+  session->type("s");
+  ASSERT_TRUE(shows(*session, 15, "Enter search criteria:")) << ::testing::PrintToString(session->screen());
+  session->type("0\r");
+  ASSERT_TRUE(session->wait_for([](const TmuxSession::Screen& screen) { return holds(screen, "Press any key."); }))
+      << ::testing::PrintToString(session->screen());
+  session->type("x");
+  ASSERT_TRUE(shows(*session, 1, "\u25BA")) << ::testing::PrintToString(session->screen());
+  session->send("Escape");
+  EXPECT_EQ(0, wait_for_wrapped_guide_end(*session).status);
 }
 
 }  // namespace

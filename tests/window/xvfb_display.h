@@ -271,6 +271,8 @@ class XvfbDisplay {
   bool started() const { return !display_.empty(); }
   /// ":N", for DISPLAY.
   const std::string& display() const { return display_; }
+  /// The server's process, to stop and continue it.
+  pid_t pid() const { return server_ ? server_->pid() : -1; }
   /// What the screen shows now.
   std::optional<ScreenDump> screen() const { return ScreenDump::read(folder_ / "Xvfb_screen0"); }
   /// A folder for logs, removed with the display.
