@@ -260,9 +260,12 @@ HostEvent WindowHost::wait_event(std::optional<Micros> deadline) {
   }
   for (;;) {
     const Micros at = now();
-    if (blink_phase(at) != phase_ && screen_.blinks()) draw();
+    // A window nobody sees (hidden, minimised) blinks for nobody: it sleeps
+    // until it shows again, when it is drawn whole and in the phase of then.
+    const bool seen = !(SDL_GetWindowFlags(window_.get()) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED));
+    if (seen && blink_phase(at) != phase_ && screen_.blinks()) draw();
     std::optional<Micros> wake = deadline;
-    if (auto blink = screen_.next_blink_redraw(at)) wake = wake ? std::min(*wake, *blink) : *blink;
+    if (auto blink = screen_.next_blink_redraw(at); blink && seen) wake = wake ? std::min(*wake, *blink) : *blink;
     // The sound device may want to be let go during the wait.
     if (auto again = tones_->idle(at)) wake = wake ? std::min(*wake, *again) : *again;
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <vector>
 
 #include <SDL.h>
 
@@ -356,6 +357,29 @@ TEST_F(WindowHostTest, WaitingRedrawsOnlyWhileSomethingBlinks) {
   const Micros second = next_blink_change(first, false);
   wait_until(second);
   EXPECT_EQ(before + 2, host->updates()) << "the phase turned at " << second.count() << " us";
+
+  // Hidden, the window blinks for nobody: no redraw however often the
+  // phase turns; shown again, it is drawn in the phase of the moment.
+  auto pixels = [&] {
+    std::vector<std::uint32_t> all;
+    for (int y = 0; y < host->image().height(); ++y)
+      for (int x = 0; x < host->image().width(); ++x) all.push_back(host->image().pixel(x, y));
+    return all;
+  };
+  const std::vector<std::uint32_t> before_hiding = pixels();
+  SDL_HideWindow(host->window());
+  wait_until(clock);
+  before = host->updates();
+  Micros at = clock;
+  for (int turns = 0; turns < 5; ++turns) wait_until(at = next_blink_change(at, false));
+  EXPECT_EQ(before, host->updates()) << "a hidden window was redrawn for its blinking";
+  EXPECT_EQ(before_hiding, pixels()) << "a hidden window was drawn";
+  SDL_ShowWindow(host->window());
+  wait_until(clock);
+  EXPECT_GT(host->updates(), before) << "not drawn again when shown";
+  EXPECT_NE(before_hiding, pixels()) << "shown in the phase it was hidden in, an odd number of turns ago";
+  wait_until(next_blink_change(clock, false));
+  EXPECT_EQ(before_hiding, pixels());
 }
 
 TEST_F(WindowHostTest, BellIsThe400HzBeep) {
