@@ -13,9 +13,10 @@
 // own, which loads libX11 (so that the terminal program does not need it),
 // connects, and then hears of every change of the indicators as it
 // happens; until its first answer the locks are what the terminal says, as
-// without a display, and a display that gives none within kDisplayAnswer
-// (one that never answers, answers garbage, is stopped or far away) is
-// given up for the run. A display that stops later only stops the news.
+// without a display, and a display that does not take the connection
+// within kDisplayAnswer (one that never answers, answers garbage, is
+// stopped), or does not tell the states within kDisplayStates, is given up
+// for the run. A display that stops later only stops the news.
 #pragma once
 
 #include <chrono>
@@ -34,9 +35,11 @@ class DebugLog;
 /// Where the lock states are read from, as LockState bits with kLocksKnown.
 class LockLights {
  public:
-  /// How long the X display has, from the opening, to connect and tell
-  /// the states.
+  /// How long the X display has, from the opening, to accept the
+  /// connection (its setup's answer), and then to tell the states: a
+  /// display far away answers each of the few round trips in its time.
   static constexpr std::chrono::milliseconds kDisplayAnswer{500};
+  static constexpr std::chrono::milliseconds kDisplayStates{5'000};
 
   virtual ~LockLights() = default;
   /// The states as last known, without waiting; nullopt while none is

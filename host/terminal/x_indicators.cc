@@ -40,7 +40,7 @@ using Clock = std::chrono::steady_clock;
 struct Shared {
   enum class Stage { kConnecting, kFollowing, kFailed };
 
-  explicit Shared(std::string name) : display(std::move(name)), deadline(Clock::now() + LockLights::kDisplayAnswer) {}
+  explicit Shared(std::string name) : display(std::move(name)), opened(Clock::now()) {}
   ~Shared() {
     for (int fd : {changes[0], changes[1], quit[0], quit[1]})
       if (fd >= 0) close(fd);
@@ -53,13 +53,28 @@ struct Shared {
     const char byte = 1;
     [[maybe_unused]] ssize_t written = write(changes[1], &byte, 1);  // a full pipe already wakes
   }
-  /// Gives up a display that has not answered by the deadline. Lock held.
+  /// Gives up a display that has not answered in its time. Lock held.
   void give_up_if_late() {
-    if (stage == Stage::kConnecting && Clock::now() >= deadline) {
+    if (stage != Stage::kConnecting) return;
+    const auto waited = Clock::now() - opened;
+    if (!connected && waited >= LockLights::kDisplayAnswer) {
       stage = Stage::kFailed;
       notes.push_back("locks not from X display " + display + ": no answer in " +
                       std::to_string(LockLights::kDisplayAnswer.count()) + " ms");
+    } else if (connected && waited >= LockLights::kDisplayStates) {
+      stage = Stage::kFailed;
+      notes.push_back("locks not from X display " + display + ": no keyboard state in " +
+                      std::to_string(LockLights::kDisplayStates.count()) + " ms");
     }
+  }
+  /// The watcher's news that the display took the connection; false when
+  /// it was given up meanwhile.
+  bool connect() {
+    std::lock_guard<std::mutex> guard(lock);
+    give_up_if_late();
+    if (stage == Stage::kFailed || quit_asked) return false;
+    connected = true;
+    return true;
   }
   /// The watcher's news of the states; false when nobody follows them any
   /// more (given up, or the program let go): the watcher ends.
@@ -87,13 +102,14 @@ struct Shared {
   }
 
   const std::string display;
-  const Clock::time_point deadline;
+  const Clock::time_point opened;
   int changes[2] = {-1, -1};  ///< the watcher writes a byte at news; the program polls
   int quit[2] = {-1, -1};     ///< the program writes a byte when it lets go
   std::atomic<bool> lost{false};  ///< libX11 found the connection broken
 
   std::mutex lock;  ///< guards the fields below
   Stage stage = Stage::kConnecting;
+  bool connected = false;  ///< the display answered the connection's setup
   std::uint8_t locks = 0;
   std::vector<std::string> notes;
   bool quit_asked = false;
@@ -160,8 +176,8 @@ std::uint8_t locks_of(unsigned state, const std::vector<Indicator>& indicators) 
 }
 
 /// The watcher thread: connects, tells the states, then every change,
-/// until the program lets go, the display fails or the deadline passes
-/// before the first answer.
+/// until the program lets go, the display fails or it is given up for
+/// taking too long before the first answer.
 void follow(const std::shared_ptr<Shared>& shared) {
   // Signals go to the program's threads, whose handlers expect them; a
   // fault here is still this thread's.
@@ -182,6 +198,7 @@ void follow(const std::shared_ptr<Shared>& shared) {
   auto leave = [&] {
     if (!shared->lost) x.close_display(display);
   };
+  if (!shared->connect()) return leave();
   auto fail = [&](const std::string& why) {
     shared->fail(why);
     leave();
