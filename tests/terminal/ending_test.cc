@@ -1,8 +1,8 @@
 // How the guide ends in a real terminal (tmux) when something beside it
 // fails: a sound device that hangs must not hold up Esc, and a crash
-// anywhere (a module's constructor, a module cut short, a thread of a
-// library) puts the terminal back, says so, and ends with the signal's
-// status. The terminal's modes are read back by the wrapper after the end.
+// anywhere (a module's constructor, a thread of a library) puts the
+// terminal back, says so, and ends with the signal's status. The
+// terminal's modes are read back by the wrapper after the end.
 #include <SDL.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -16,7 +16,6 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 #include <thread>
 
@@ -144,16 +143,13 @@ TEST_F(Ending, EscEndsAtOnceWhateverTheSoundDeviceDoes) {
   }
 }
 
-/// A copy of the build's program in `prefix`/bin, beside a module folder
-/// whose sound.so is a copy of `sound` (cut to `size` bytes where given).
-fs::path install_with_sound(const fs::path& prefix, const fs::path& sound, std::optional<std::uintmax_t> size = {}) {
-  fs::create_directories(prefix / "bin");
-  fs::copy_file(binary_dir() / "parkguide", prefix / "bin" / "parkguide");
-  fs::create_directories(prefix / KPG_MODULES_DIR);
-  const fs::path module = prefix / KPG_MODULES_DIR / "sound.so";
-  fs::copy_file(sound, module);
-  if (size) fs::resize_file(module, *size);
-  return prefix / "bin" / "parkguide";
+/// `folder`/bin/parkguide, a copy of the build's program, with `sound`
+/// as the sound module beside it, as in a copied build folder.
+fs::path guide_with_sound(const fs::path& folder, const fs::path& sound) {
+  fs::create_directories(folder / "bin" / KPG_MODULES_DIR);
+  fs::copy_file(binary_dir() / "parkguide", folder / "bin" / "parkguide");
+  fs::copy_file(sound, folder / "bin" / KPG_MODULES_DIR / "sound.so");
+  return folder / "bin" / "parkguide";
 }
 
 // A fatal signal at the first tone, where the sound module is loaded, in
@@ -163,24 +159,22 @@ fs::path install_with_sound(const fs::path& prefix, const fs::path& sound, std::
 TEST_F(Ending, ACrashPutsTheTerminalBackAndSaysHow) {
   struct Case {
     const char* what;
-    const char* fault;  // the faulting module's KPG_TEST_FAULT; null: the real module cut short
+    const char* fault;  // the faulting module's KPG_TEST_FAULT
     int signal;
     const char* name;
   } cases[] = {
       {"a module whose constructor writes nowhere", "segv", SIGSEGV, "segmentation fault"},
       {"a module whose constructor's thread writes nowhere", "thread", SIGSEGV, "segmentation fault"},
+      {"a module whose constructor reads past the end of a mapped file", "bus", SIGBUS, "bus error"},
       {"a module whose constructor divides by zero", "fpe", SIGFPE, "arithmetic fault"},
       {"a module whose constructor meets an illegal instruction", "ill", SIGILL, "illegal instruction"},
       {"a module whose constructor aborts", "abrt", SIGABRT, "aborted"},
-      {"a module cut short at 4,000 bytes", nullptr, SIGBUS, "bus error"},
   };
   int run = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const fs::path prefix = folder_.path() / ("prefix" + std::to_string(run++));
-    const fs::path guide = c.fault ? install_with_sound(prefix, KPG_FAULTING_MODULE)
-                                   : install_with_sound(prefix, binary_dir() / KPG_MODULES_DIR / "sound.so", 4000);
-    start(guide, std::string("KPG_TEST_FAULT=") + (c.fault ? c.fault : "none"));
+    const fs::path guide = guide_with_sound(folder_.path() / ("copy" + std::to_string(run++)), KPG_FAULTING_MODULE);
+    start(guide, std::string("KPG_TEST_FAULT=") + c.fault);
     ASSERT_TRUE(open_list()) << ::testing::PrintToString(session_->screen());
     session_->send("Down");  // the first tone: the sound module is loaded
     const GuideEnding ending = wait_for_wrapped_guide_end(*session_);

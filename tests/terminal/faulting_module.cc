@@ -1,13 +1,20 @@
-// A module that fails as it is loaded, for the tests of how the guide ends
-// when it crashes: put in the place of sound.so, it faults in its
-// constructor, at the first tone. KPG_TEST_FAULT says how: "segv" (the
-// default), "fpe", "ill", "abrt", or "thread" (a segmentation fault on a
-// thread of its own). Built with the tests only, never installed.
+// A sound module of this build (it carries the build's mark, so the loader
+// takes it as the guide's own) that fails as it is loaded, for the tests of
+// how the guide ends when it crashes: it faults in its constructor, at the
+// first tone. KPG_TEST_FAULT says how: "segv" (the default), "bus" (a read
+// past the end of a mapped file, as a library cut short gives), "fpe",
+// "ill", "abrt", or "thread" (a segmentation fault on a thread of its own).
+// Built with the tests only, never installed.
 #include <pthread.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+
+#include "host/audio/sound_module.h"
+#include "host/modules/module_export.h"
 
 namespace {
 
@@ -22,10 +29,20 @@ void* fault_on_thread(void*) {
   return nullptr;
 }
 
+void read_past_the_end() {
+  const int empty = memfd_create("cut short", MFD_CLOEXEC);
+  void* page = mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE, empty, 0);
+  if (page != MAP_FAILED) {
+    [[maybe_unused]] volatile char byte = *static_cast<volatile char*>(page);
+  }
+}
+
 __attribute__((constructor)) void fail_at_load() {
   const char* how = std::getenv("KPG_TEST_FAULT");
   if (how == nullptr || std::strcmp(how, "segv") == 0) {
     write_nowhere();
+  } else if (std::strcmp(how, "bus") == 0) {
+    read_past_the_end();
   } else if (std::strcmp(how, "fpe") == 0) {
 #if defined(__x86_64__) || defined(__i386__)
     [[maybe_unused]] volatile int quotient = one / zero;
@@ -46,4 +63,8 @@ __attribute__((constructor)) void fail_at_load() {
   }
 }
 
+kpg::TonePlayer* no_player(const std::function<void(std::string_view)>&) { return nullptr; }
+
 }  // namespace
+
+KPG_MODULE_EXPORT(kpg::kSoundModule, no_player);
