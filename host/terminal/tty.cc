@@ -209,13 +209,18 @@ extern "C" void on_fatal_signal(int signal, siginfo_t*, void*) {
   std::size_t used = append(line, 0, sizeof line, "parkguide: crashed (");
   used = append(line, used, sizeof line, name);
   used = append(line, used, sizeof line, restored ? "); the terminal has been restored\n" : ")\n");
-  // On the terminal the line goes through the non-blocking descriptor, so
-  // that one that has stopped reading cannot keep the process alive.
+  // On the terminal the line goes through the non-blocking descriptor;
+  // elsewhere (a file, a pipe) only once the descriptor takes it without
+  // waiting: a reader that has stopped cannot keep the process alive.
   const int terminal = emergency_output_fd.load();
   if (same_terminal(STDERR_FILENO, terminal)) {
     write_until(terminal, line, used, monotonic_nanoseconds() + kEmergencyWriteNanoseconds);
   } else {
-    [[maybe_unused]] ssize_t written = ::write(STDERR_FILENO, line, used);
+    pollfd writable{STDERR_FILENO, POLLOUT, 0};
+    if (poll(&writable, 1, static_cast<int>(kEmergencyWriteNanoseconds / 1'000'000)) == 1 &&
+        (writable.revents & POLLOUT)) {
+      [[maybe_unused]] ssize_t written = ::write(STDERR_FILENO, line, used);
+    }
   }
   die_by(signal);
 }
