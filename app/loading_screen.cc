@@ -15,6 +15,7 @@ void load_parks(Guide& guide) {
   console.set_color(7, 0);
   console.hide_cursor();
   print_centered(console, 10, "Loading List of Parks");
+  console.set_screen_role(ScreenRole::of(ScreenRole::kLoading));
 
   FieldReader& file = console.files();
   file.open_input(kParkFile);
@@ -40,6 +41,7 @@ void load_parks(Guide& guide) {
 
   console.clear_screen();
   print_centered(console, 10, "Analyzing");
+  console.set_screen_role(ScreenRole::of(ScreenRole::kLoading));
   const std::string blanks(10, ' ');
   for (int slot = 1; slot <= parks.park_count; ++slot) {
     print_centered(console, 11, blanks + parks[slot].name + blanks);

@@ -21,6 +21,7 @@ void show_map(Guide& guide) {
   if (park.map_x == 0 && park.map_y == 0) {
     console.clear_screen();
     console.print_line("Park is located in Caldoren.");
+    console.set_screen_role(ScreenRole::map(park.name, std::nullopt));
     console.sleep_seconds(3);
     console.set_screen_mode(kGraphicsMode);
     console.set_screen_mode(kTextMode);
@@ -48,6 +49,7 @@ void show_map(Guide& guide) {
   const auto y = static_cast<std::int16_t>(park.map_y + 2);
   screen.draw_circle(x, y, 2, kDotAttribute);
   screen.flood_fill(x, y, kDotAttribute, kDotAttribute);
+  console.set_screen_role(ScreenRole::map(park.name, ScreenRole::Point{x, y}));
   console.flush_keyboard();
   console.wait_key();
   console.set_screen_mode(kTextMode, 0, 0);

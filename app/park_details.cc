@@ -11,6 +11,17 @@ std::string to_upper(std::string text) {
   return text;
 }
 
+// What the page shows, with the services offered by their labels' names.
+ScreenRole park_page_role(const ParkRecord& park) {
+  std::vector<std::string> offered;
+  for (const ServiceFlag& flag : kServiceFlags) {
+    if ((park.services & flag.value) != flag.value) continue;
+    std::string_view name = flag.detail_label;
+    offered.emplace_back(name.substr(0, name.find(':')));
+  }
+  return ScreenRole::park_page(park.name, std::string(park_class_text(park.park_class).value_or("")), std::move(offered));
+}
+
 }  // namespace
 
 bool show_park_details(Guide& guide) {
@@ -41,6 +52,7 @@ bool show_park_details(Guide& guide) {
   console.move_cursor(42);
   console.set_color(31);
   console.print_text("Press <M> for a map, or any other key for list of parks.");
+  console.set_screen_role(park_page_role(park));
   console.flush_keyboard();
   if (to_upper(console.wait_key()) == "M") {
     show_map(guide);

@@ -22,6 +22,11 @@ TextCursor pointer_position(std::int16_t place) {
   return {place - 42, 40};
 }
 
+/// The list's role, once the pointer is drawn: the park it points at.
+void tell_pointed(Guide& guide) {
+  guide.console.set_screen_role(ScreenRole::list(guide.parks[guide.selected_park].name));
+}
+
 void draw_list(Guide& guide, bool clear_first) {
   Console& console = guide.console;
   console.set_line_label(kTitleLabel);  // drawing the list comes before the key loop
@@ -39,6 +44,7 @@ void draw_list(Guide& guide, bool clear_first) {
   console.move_cursor(1, 1);
   console.set_color(9);
   console.print_text(kPointer);
+  tell_pointed(guide);
 }
 
 /// Moves the selection for an arrow key; false for any other key.
@@ -98,6 +104,7 @@ void browse_parks(Guide& guide) {
     console.set_color(9);
     console.move_cursor(pointer.row, pointer.column);
     console.print_text(kPointer);
+    tell_pointed(guide);
     console.set_color(7);
     console.flush_keyboard();
   }

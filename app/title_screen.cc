@@ -59,6 +59,7 @@ void print_centered(Console& console, int row, std::string_view text) {
 void show_help(Console& console) {
   console.clear_screen();
   for (std::string_view line : kHelp) console.print_line(line);
+  console.set_screen_role(ScreenRole::of(ScreenRole::kHelp));
   console.wait_key();
 }
 
@@ -86,6 +87,7 @@ void main_sequence(Guide& guide) {
   console.set_text_size(80, 25);
   console.clear_screen();
   for (const TitleLine& line : kTitle) print_centered(console, line.row, line.text);
+  console.set_screen_role(ScreenRole::of(ScreenRole::kTitle));
   console.set_line_label(kTitleLabel);
   const std::string key = console.wait_key();
   if (key == "H" || key == "h") show_help(console);

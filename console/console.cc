@@ -92,6 +92,7 @@ void Console::set_screen_mode(ScreenMode mode, int active, int visible, SourcePl
   mode_ = mode;
   if (mode == kGraphicsMode) {
     graphics_.reset();
+    graphics_role_ = {};
     text_.reset(40, 25);  // the text pages' contents are lost with the mode
     as_found_ = false;
     cursor_start_ = cursor_stop_ = 7;
@@ -117,9 +118,31 @@ void Console::clear_screen() {
     for (int y = 0; y < GraphicsScreen::kHeight; ++y)
       for (int x = 0; x < GraphicsScreen::kWidth; ++x) graphics_.set_pixel(x, y, 0);
     graphics_.move_text_cursor(1, 1);
+    if (graphics_role_.kind != ScreenRole::kNone) {
+      graphics_role_ = {};
+      ++settings_generation_;
+    }
     return;
   }
   text_.clear();
+}
+
+void Console::set_screen_role(ScreenRole role) {
+  ScreenRole& held = mode_ == kGraphicsMode ? graphics_role_ : text_.active().role;
+  if (held == role) return;
+  held = std::move(role);
+  ++settings_generation_;
+}
+
+void Console::set_shown_role(ScreenRole role) {
+  ScreenRole& held = mode_ == kGraphicsMode ? graphics_role_ : text_.page(text_.visible_page()).role;
+  if (held == role) return;
+  held = std::move(role);
+  ++settings_generation_;
+}
+
+const ScreenRole& Console::screen_role() const {
+  return mode_ == kGraphicsMode ? graphics_role_ : text_.visible().role;
 }
 
 void Console::set_color(int foreground, SourcePlace where) {
@@ -383,6 +406,7 @@ void Console::fatal_error_report(const ProgramError& error) {
                      module_name_ + " at address " + error.address();
   try {
     teletype("\r\n" + line + "\r\n");
+    set_shown_role(ScreenRole::fatal_report(line));
     end_with_report(line, 1, error.number());
   } catch (const std::bad_alloc&) {
     // Too little memory left to show the report: its line still reaches
@@ -394,6 +418,7 @@ void Console::fatal_error_report(const ProgramError& error) {
 void Console::break_program() {
   keyboard_.flush();
   teletype("*Break*");
+  set_shown_role(ScreenRole::fatal_report("*Break*"));
   end_with_report("*Break*", 1, 0);
 }
 
@@ -412,6 +437,7 @@ DisplayView Console::view() const {
   view.cursor.start_line = forced_cursor_ ? forced_cursor_->start_line : cursor_start_;
   view.cursor.stop_line = forced_cursor_ ? forced_cursor_->stop_line : cursor_stop_;
   if (mode_ == kGraphicsMode) view.graphics = &graphics_;
+  view.role = &screen_role();
   view.generation = text_.generation() + graphics_.generation() + settings_generation_;
   return view;
 }

@@ -83,6 +83,12 @@ class Console {
   void print_text(std::string_view text);
   void print_line(std::string_view text);
   int cursor_row() const;
+  /// Tells what the active page (or the graphics screen) shows, for the
+  /// hosts that say it in words; it holds until that page is cleared or
+  /// the display changes. A screen gives it once it is drawn.
+  void set_screen_role(ScreenRole role);
+  /// The role of what the display shows.
+  const ScreenRole& screen_role() const;
 
   // --- Keyboard ----------------------------------------------------------
   /// One key text from the queue, or empty at once.
@@ -176,6 +182,8 @@ class Console {
   void enter_text_mode(int columns, int rows);
   void reset_colours();
   void teletype(std::string_view text);
+  /// The role of the screen the report is written on.
+  void set_shown_role(ScreenRole role);
   [[noreturn]] void end_with_report(const std::string& line, int status, int error);
   void restore_display();
 
@@ -192,6 +200,7 @@ class Console {
   int cursor_start_ = 7;
   int cursor_stop_ = 7;
   std::optional<CursorShape> forced_cursor_;
+  ScreenRole graphics_role_;  ///< the graphics screen's; the text pages keep their own
   /// True until the program first changes the display's size or mode:
   /// until then output goes to the screen as the program found it.
   bool as_found_ = true;

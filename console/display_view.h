@@ -1,6 +1,6 @@
 // What the console shows, as a host is handed it: the cells of a text page,
 // the display modes, the read-only view of the visible page or the graphics
-// screen, and the host clock's unit.
+// screen with its role, and the host clock's unit.
 //
 // Apart from the Host interface so that the application, which reads the
 // clock's unit and names the modes but never sees a host, does not compile
@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cstdint>
 #include <span>
+
+#include "console/screen_role.h"
 
 namespace kpg {
 
@@ -53,7 +55,10 @@ struct DisplayView {
   /// the screen as it is, which at a wait is what was last presented (the
   /// console presents before every wait).
   const GraphicsScreen* graphics = nullptr;
-  /// Changes whenever anything in the view changes.
+  /// What the visible screen is, as its screen told the console (null:
+  /// not told). Valid only during Host::present.
+  const ScreenRole* role = nullptr;
+  /// Changes whenever anything in the view changes, the role too.
   std::uint64_t generation = 0;
 };
 

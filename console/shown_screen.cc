@@ -19,6 +19,7 @@ void ShownScreen::assign(const DisplayView& view) {
   cells.assign(view.cells.begin(), view.cells.end());
   cells.resize(static_cast<std::size_t>(view.rows * view.columns));
   cursor = view.cursor;
+  role = view.role ? *view.role : ScreenRole{};
   generation = view.generation;
   pixels.clear();
   registers = {};

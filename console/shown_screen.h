@@ -4,7 +4,7 @@
 // may have to show it again on its own (a blink phase turning, a window
 // resized or uncovered) or record it (the headless host's frames). This is
 // the view as a value: the visible cells, the cursor and, in the graphics
-// mode, the shown pixels and colour registers.
+// mode, the shown pixels and colour registers, and the screen's role.
 #pragma once
 
 #include <array>
@@ -27,6 +27,8 @@ struct ShownScreen {
   /// otherwise no pixels.
   std::vector<std::uint8_t> pixels;
   std::array<Rgb6, 256> registers{};
+  /// What the screen is (kNone when the view told nothing).
+  ScreenRole role;
   std::uint64_t generation = 0;
 
   /// Copies everything the view shows.

@@ -43,6 +43,7 @@ void TextScreen::select_pages(int active, int visible) {
 void TextScreen::clear() {
   active().clear_rows(1, rows_, columns_, attribute_);
   active().cursor = {1, 1};
+  active().role = {};
   touch();
 }
 

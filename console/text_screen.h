@@ -34,6 +34,8 @@ class TextPage {
   TextCell& cell(int row, int column) { return cells_[index(row, column)]; }
   const TextCell& cell(int row, int column) const { return cells_[index(row, column)]; }
   TextCursor cursor;
+  /// What the page shows, as the screen drawn on it told; a clear forgets it.
+  ScreenRole role;
 
   /// Blanks in `attribute` over rows first..last, all columns.
   void clear_rows(int first, int last, int columns, std::uint8_t attribute);

@@ -1,19 +1,21 @@
 #include <gtest/gtest.h>
 
+#include "console/screen_words.h"
 #include "host/web/screen_text.h"
 
 namespace kpg {
 namespace {
 
 // An 80 x 25 text screen (43 rows for more lines) with `lines` written
-// from row 1, column 1.
-ShownScreen screen_with(const std::vector<std::string>& lines) {
+// from row 1, column 1, and the role its screen gave.
+ShownScreen screen_with(const std::vector<std::string>& lines, ScreenRole role = {}) {
   ShownScreen screen;
   screen.rows = lines.size() > 25 ? 43 : 25;
   screen.cells.assign(static_cast<std::size_t>(80 * screen.rows), TextCell{});
   for (std::size_t row = 0; row < lines.size(); ++row)
     for (std::size_t column = 0; column < lines[row].size(); ++column)
       screen.cells[row * 80 + column].character = static_cast<std::uint8_t>(lines[row][column]);
+  screen.role = std::move(role);
   return screen;
 }
 
@@ -23,18 +25,15 @@ TEST(ScreenTextTest, RowsAsUnicodeWithoutTrailingBlanks) {
   EXPECT_EQ("", screen_text(screen_with({})));
 }
 
-// The 320 x 200 graphics screen with the dot's colour at (x, y) and, in
-// its printed text, `printed` on row 1.
+// The 320 x 200 graphics screen of the map, its role's dot at (x, y) (none
+// for x < 0) and, in its printed text, `printed` on row 1.
 ShownScreen map_with_dot(int x, int y, const std::string& printed = {}) {
   ShownScreen screen;
   screen.mode = kGraphicsMode;
   screen.pixels.assign(320 * 200, 1);
-  if (x >= 0) screen.pixels[static_cast<std::size_t>(y * 320 + x)] = 255;
+  if (x >= 0) screen.role = ScreenRole::map("Lost Bay", ScreenRole::Point{x, y});
   GraphicsScreen::PrintedText text{};
-  for (std::size_t i = 0; i < printed.size(); ++i) {
-    text[i] = {true, static_cast<std::uint8_t>(printed[i]), 255};
-    for (int dy = 0; dy < 8; ++dy) screen.pixels[static_cast<std::size_t>(dy * 320) + i * 8] = 255;
-  }
+  for (std::size_t i = 0; i < printed.size(); ++i) text[i] = {true, static_cast<std::uint8_t>(printed[i]), 255};
   put_printed_text(screen, text);
   return screen;
 }
@@ -51,88 +50,109 @@ TEST(ScreenTextTest, TheMapSaysWhereItsDotIsAndWhatIsPrintedOnIt) {
     EXPECT_EQ("A picture: the map of the province, a red dot in " + place.words + ".",
               screen_text(map_with_dot(place.x, place.y)));
   }
-  // Text printed in the dot's colour is text, not the dot.
   EXPECT_EQ("A picture: the map of the province.\nUpdating", screen_text(map_with_dot(-1, 0, "Updating")));
 }
 
-TEST(ScreenTextTest, EachScreenIsAnnouncedOnceInItsOwnWords) {
-  Announcer announcer;
-  ShownScreen title = screen_with({"  Parks Guide", "", "Press H for help or any other key to start."});
-  EXPECT_EQ("Parks Guide Press H for help or any other key to start.", announcer.at_wait(title));
-  EXPECT_EQ("", announcer.at_wait(title)) << "a second wait on the same screen";
+// A park page as the guide draws it, in the wording given.
+ShownScreen park_page(const std::string& classification_label, const std::string& prompt) {
+  std::vector<std::string> rows(42);
+  rows[0] = "                 Lost Bay";
+  rows[4] = "Campsites:              Yes";
+  rows[6] = "Swimming:               No";
+  rows[18] = "Boat launch:            Yes";
+  rows[34] = classification_label + " Wilderness/Ecological Reserve";
+  rows[41] = prompt;
+  return screen_with(rows, ScreenRole::park_page("Lost Bay", "Wilderness/Ecological Reserve", {"Campsites", "Boat launch"}));
+}
 
-  ShownScreen list = screen_with({"\x10Kelvary Lake      North Arm", " Lost Bay"});
-  list.cursor = {1, 2};
-  EXPECT_EQ("Kelvary Lake", announcer.at_wait(list));
-  list.cursor = {2, 2};
-  list.cells[0].character = ' ';
-  list.cells[80].character = 16;
-  EXPECT_EQ("Lost Bay", announcer.at_wait(list));
+// Every screen in the guide's wording and in another: what is announced
+// comes from the screens' roles, so the other wording is announced alike
+// wherever the role says it all, and in its own words where the screen's
+// text is what the role points to (the title, the search's prompt).
+TEST(ScreenTextTest, EachScreenIsAnnouncedOnceFromItsRoleWhateverItsWording) {
+  struct Wording {
+    std::string list_row, classification, park_prompt, caldoren, entry, results_prompt, report_prompt;
+  };
+  const Wording wordings[] = {
+      {"\x10Kelvary Lake      North Arm", "Classification:", "Press <M> for a map, or any other key for list of parks.",
+       "Park is located in Caldoren.", "Enter search criteria: 1", "Press any key.ake", "Hit any key to return to system"},
+      {"\x1aKelvary Lake  <<  North Arm", "Class -", "M: map. Other keys: the list.", "Off the map (Caldoren).",
+       "Services wanted? 1", "Done, a key please.", "Strike a key to leave"},
+  };
+  for (const Wording& w : wordings) {
+    SCOPED_TRACE(w.classification);
+    Announcer announcer;
+    const ShownScreen title = screen_with({"  Parks Guide", "", "Press H for help or any other key to start."},
+                                          ScreenRole::of(ScreenRole::kTitle));
+    EXPECT_EQ("Parks Guide Press H for help or any other key to start.", announcer.at_wait(title));
+    EXPECT_EQ("", announcer.at_wait(title)) << "a second wait on the same screen";
 
-  std::vector<std::string> page_rows(42);
-  page_rows[0] = "                 Lost Bay";
-  page_rows[3] = "  Campsites:            Yes";
-  page_rows[5] = "  Swimming:             No";
-  page_rows[7] = "  Boat launch:          Yes";
-  page_rows[34] = "Classification: Wilderness Park";
-  page_rows[41] = "Press <M> for a map, or any other key for list of parks.";
-  ShownScreen details = screen_with(page_rows);
-  EXPECT_EQ("Lost Bay. Wilderness Park. Services: Campsites, Boat launch. Press M for a map, or any other key for the list of parks.",
-            announcer.at_wait(details));
-  EXPECT_EQ("Map of the province: Lost Bay marked in the south-east.", announcer.at_wait(map_with_dot(300, 180)));
-  EXPECT_EQ("Park is located in Caldoren.", announcer.at_wait(screen_with({"Park is located in Caldoren."})));
+    ShownScreen list = screen_with({w.list_row, " Lost Bay"}, ScreenRole::list("Kelvary Lake"));
+    EXPECT_EQ("Kelvary Lake", announcer.at_wait(list));
+    list.role.park = "Lost Bay";
+    EXPECT_EQ("Lost Bay", announcer.at_wait(list));
 
-  ShownScreen entry = screen_with({"1: Campsites", "", "Enter search criteria: 1"});
-  entry.cursor = {3, 25};
-  EXPECT_EQ("1: Campsites Enter search criteria: 1", announcer.at_wait(entry));
-  // While the search runs, the parks it looks at are not announced.
-  EXPECT_EQ("", announcer.at_wait(screen_with({"Lost Bay", "Kelvary Lake"})));
-  EXPECT_EQ("2 parks found: Lost Bay, North Arm. Press any key.",
-            announcer.at_wait(screen_with({"Lost Bay", "North Arm", "Press any key.ake"})));
-  EXPECT_EQ("Lost Bay", announcer.at_wait(list)) << "the list again after the search";
+    EXPECT_EQ("Lost Bay. Wilderness/Ecological Reserve. Services: Campsites, Boat launch. Press M for a map, or any "
+              "other key for the list of parks.",
+              announcer.at_wait(park_page(w.classification, w.park_prompt)));
+    EXPECT_EQ("Map of the province: Lost Bay marked in the south-east.", announcer.at_wait(map_with_dot(300, 180)));
+    EXPECT_EQ("Lost Bay: " + w.caldoren,
+              announcer.at_wait(screen_with({w.caldoren}, ScreenRole::map("Lost Bay", std::nullopt))));
 
-  const ShownScreen report = map_with_dot(-1, 0, "File not found in line 1 of module KSTVPK20 at address 0000:0001 Hit any key");
-  ShownScreen reported = report;
-  // The report's line, a blank row, then its prompt, as the console writes them.
-  std::vector<std::string> report_rows = {"File not found in line 1 of module KSTVP", "K20 at address 0000:0001", "",
-                                          "Hit any key to return to system"};
+    const ShownScreen entry = screen_with({"1: Campsites", "", w.entry}, ScreenRole::of(ScreenRole::kSearchPrompt));
+    EXPECT_EQ("1: Campsites " + w.entry, announcer.at_wait(entry));
+    EXPECT_EQ("2 parks found: Lost Bay, North Arm. Press any key.",
+              announcer.at_wait(screen_with({"Lost Bay", "North Arm", w.results_prompt},
+                                            ScreenRole::results({"Lost Bay", "North Arm"}))));
+    EXPECT_EQ("No parks found. Press any key.",
+              announcer.at_wait(screen_with({w.results_prompt}, ScreenRole::of(ScreenRole::kSearchResults))));
+    EXPECT_EQ("Lost Bay", announcer.at_wait(list)) << "the list again after the search";
+
+    // The report drawn on the map screen, its line wrapped at 40 columns.
+    ShownScreen reported = map_with_dot(-1, 0);
+    const std::vector<std::string> report_rows = {"File not found in line 1 of module KSTVP", "K20 at address 0000:0001",
+                                                  "", w.report_prompt};
+    GraphicsScreen::PrintedText text{};
+    for (std::size_t row = 0; row < report_rows.size(); ++row)
+      for (std::size_t column = 0; column < report_rows[row].size(); ++column)
+        text[row * 40 + column] = {true, static_cast<std::uint8_t>(report_rows[row][column]), 15};
+    put_printed_text(reported, text);
+    reported.role = ScreenRole::fatal_report("File not found in line 1 of module KSTVPK20 at address 0000:0001");
+    EXPECT_EQ("File not found in line 1 of module KSTVPK20 at address 0000:0001. Press any key.",
+              announcer.at_wait(reported));
+  }
+}
+
+TEST(ScreenTextTest, TheGraphicsScreensTextRunsOnWhereTheConsoleWrappedIt) {
+  ShownScreen printed = map_with_dot(-1, 0);
   GraphicsScreen::PrintedText text{};
-  for (std::size_t row = 0; row < report_rows.size(); ++row)
-    for (std::size_t column = 0; column < report_rows[row].size(); ++column)
-      text[row * 40 + column] = {true, static_cast<std::uint8_t>(report_rows[row][column]), 15};
-  put_printed_text(reported, text);
-  EXPECT_EQ("File not found in line 1 of module KSTVPK20 at address 0000:0001. Press any key.", announcer.at_wait(reported));
+  const std::string rows[] = {std::string(40, 'a'), "bc", "", "d"};
+  for (std::size_t row = 0; row < 4; ++row)
+    for (std::size_t column = 0; column < rows[row].size(); ++column)
+      text[row * 40 + column] = {true, static_cast<std::uint8_t>(rows[row][column]), 15};
+  put_printed_text(printed, text);
+  EXPECT_EQ(std::string(40, 'a') + "bc d", rows_as_line(printed, 1, 25));
+  EXPECT_EQ(std::string(40, 'a') + " bc", rows_as_line(screen_with({std::string(40, 'a'), "bc"}), 1, 2))
+      << "a text page's rows are whole";
 }
 
-TEST(ScreenTextTest, TheTouchControlsKnowTheNumberEntryAndAnyKey) {
-  ShownScreen entry = screen_with({"1: Campsites", "", "Enter search criteria: 15"});
-  entry.cursor = {3, 26};
-  EXPECT_TRUE(screen_asks(entry).number);
-  EXPECT_FALSE(screen_asks(entry).any_key);
-  entry.cursor = {1, 1};
-  EXPECT_FALSE(screen_asks(entry).number) << "the prompt left on the screen, the entry closed";
-  EXPECT_TRUE(screen_asks(screen_with({"Press any key."})).any_key);
-  EXPECT_TRUE(screen_asks(screen_with({"Press <M> for a map, or any other key for list of parks."})).any_key);
-  EXPECT_FALSE(screen_asks(screen_with({"\x10Kelvary Lake"})).any_key);
-  EXPECT_TRUE(screen_asks(map_with_dot(1, 1)).any_key);
-}
-
-TEST(ScreenTextTest, ThePointedRowIsReadFromTheCursor) {
-  struct Case {
-    std::string_view name;
-    int row, column;
-    std::string pointed;
+TEST(ScreenTextTest, TheTouchControlsKnowTheNumberEntryAndAnyKeyByTheRole) {
+  const struct {
+    ScreenRole::Kind kind;
+    bool number, any_key;
+  } cases[] = {
+      {ScreenRole::kNone, false, false},       {ScreenRole::kTitle, false, true},
+      {ScreenRole::kHelp, false, true},        {ScreenRole::kLoading, false, false},
+      {ScreenRole::kList, false, false},       {ScreenRole::kParkPage, false, true},
+      {ScreenRole::kMap, false, true},         {ScreenRole::kSearchPrompt, true, false},
+      {ScreenRole::kSearching, false, false},  {ScreenRole::kSearchResults, false, true},
+      {ScreenRole::kReport, false, true},
   };
-  ShownScreen screen = screen_with({"Press a key", "\x10Kelvary Lake Park                     \x10North Arm  Park"});
-  const Case cases[] = {
-      {"the left column, up to the gap", 2, 1, "\u25BAKelvary Lake Park"},
-      {"the right column; a single blank does not end it", 2, 40, "\u25BANorth Arm"},
-      {"a blank place reads the whole row", 1, 30, "Press a key"},
-  };
-  for (const Case& c : cases) {
-    screen.cursor.row = c.row;
-    screen.cursor.column = c.column;
-    EXPECT_EQ(c.pointed, pointed_text(screen)) << c.name;
+  for (const auto& c : cases) {
+    // The wording says nothing of keys: the role does.
+    const ScreenAsks asks = screen_asks(screen_with({"Enter search criteria: 1", "Press any key."}, ScreenRole::of(c.kind)));
+    EXPECT_EQ(c.number, asks.number) << int{c.kind};
+    EXPECT_EQ(c.any_key, asks.any_key) << int{c.kind};
   }
 }
 
