@@ -47,6 +47,7 @@ struct ScreenRole {
   std::optional<Point> dot;           ///< kMap: the dot's centre
   std::vector<std::string> parks;     ///< kSearchResults
   std::string report;                 ///< kReport
+  // The texts are in code page 437, as the screens print them.
 
   /// A role that carries nothing but its kind.
   static ScreenRole of(Kind kind) {

@@ -15,14 +15,21 @@ std::string row_text(const ShownScreen& screen, int row) {
   return text;
 }
 
+// A role's text, in the code page the screens print in, as UTF-8.
+std::string utf8(std::string_view text) {
+  std::string out;
+  for (char c : text) append_utf8(out, cp437_to_unicode(static_cast<std::uint8_t>(c)));
+  return out;
+}
+
 std::string joined(const std::vector<std::string>& names) {
   std::string text;
-  for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+  for (const std::string& name : names) text += (text.empty() ? "" : ", ") + utf8(name);
   return text;
 }
 
 std::string park_page_words(const ScreenRole& role) {
-  std::string words = role.park + ". " + (role.park_class.empty() ? "" : role.park_class + ". ");
+  std::string words = utf8(role.park) + ". " + (role.park_class.empty() ? "" : utf8(role.park_class) + ". ");
   words += role.services.empty() ? "No services." : "Services: " + joined(role.services) + ".";
   return words + " Press M for a map, or any other key for the list of parks.";
 }
@@ -67,15 +74,15 @@ std::string place_in_words(int x, int y) {
 std::string screen_words(const ShownScreen& screen) {
   const ScreenRole& role = screen.role;
   switch (role.kind) {
-    case ScreenRole::kList: return role.park;
+    case ScreenRole::kList: return utf8(role.park);
     case ScreenRole::kParkPage: return park_page_words(role);
     case ScreenRole::kMap:
-      if (role.dot) return "Map of the province: " + role.park + " marked in " + place_in_words(role.dot->x, role.dot->y) + ".";
+      if (role.dot) return "Map of the province: " + utf8(role.park) + " marked in " + place_in_words(role.dot->x, role.dot->y) + ".";
       // Off the map, the screen says where the park is instead.
-      return role.park + ": " + rows_as_line(screen, 1, screen.rows);
+      return utf8(role.park) + ": " + rows_as_line(screen, 1, screen.rows);
     case ScreenRole::kSearching: return "Searching the parks.";
     case ScreenRole::kSearchResults: return results_words(role);
-    case ScreenRole::kReport: return role.report + ". Press any key.";
+    case ScreenRole::kReport: return utf8(role.report) + ". Press any key.";
     case ScreenRole::kNone:
     case ScreenRole::kTitle:
     case ScreenRole::kHelp:

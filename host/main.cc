@@ -24,7 +24,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: parkguide [--window | --terminal] [--] [FOLDER]\n"
+    "usage: parkguide [--window | --terminal] [--screen-reader] [--] [FOLDER]\n"
     "       parkguide -h | --help | -V | --version\n"
     "\n"
     "The Kestovarrien Provincial Parks Guide. The data files KSTVPARK.DAT,\n"
@@ -33,6 +33,10 @@ constexpr const char* kUsage =
     "\n"
     "  --window       run in a window of its own\n"
     "  --terminal     run in the terminal on standard input and output\n"
+    "  --screen-reader\n"
+    "                 in the terminal, write for a screen reader: the search\n"
+    "                 writes only the parks it finds, the map has a line\n"
+    "                 saying where the park is (also PARKGUIDE_SCREEN_READER=1)\n"
     "  -h, --help     this text\n"
     "  -V, --version  the version\n"
     "  --             the end of the options: what follows is the FOLDER,\n"
@@ -40,7 +44,8 @@ constexpr const char* kUsage =
     "\n"
     "Without --window or --terminal the guide runs in the terminal; started\n"
     "with no terminal on its standard input but with a desktop display, it\n"
-    "opens a window.\n"
+    "opens a window. NO_COLOR (set, not empty) draws the terminal without\n"
+    "colours.\n"
     "\n"
     "Keys: on the title, H shows the help and any other key starts. In the\n"
     "list the arrow keys move the pointer, Enter opens the park under it, S\n"
@@ -144,6 +149,12 @@ int main(int argc, char** argv) {
       HostChoice asked = argument == "--window" ? HostChoice::kWindow : HostChoice::kTerminal;
       if (choice != HostChoice::kAutomatic && choice != asked) return usage_error("--window and --terminal exclude each other");
       choice = asked;
+      continue;
+    }
+    if (option && argument == "--screen-reader") {
+      // The terminal's description reads it with the rest of the
+      // environment, where the variable says the same.
+      setenv("PARKGUIDE_SCREEN_READER", "1", 1);
       continue;
     }
     if (option) return usage_error("unknown option '" + std::string(argument) + "'");

@@ -125,8 +125,12 @@ TerminalDescription describe_terminal(const Terminfo& terminfo, const std::vecto
   } else if (hints.iterm) {
     description.graphics = PictureProtocol::kIterm;
   }
-  description.colours = terminfo.colours;
-  description.direct_colour = terminfo.colours >= (1 << 24) || hints.direct_colour;
+  // The user's wish for no colour: text as on a terminal without colours.
+  const bool no_colour = !value_of(environment, "NO_COLOR").empty();
+  description.colours = no_colour ? 0 : terminfo.colours;
+  description.direct_colour = !no_colour && (terminfo.colours >= (1 << 24) || hints.direct_colour);
+  const std::string_view reading = value_of(environment, "PARKGUIDE_SCREEN_READER");
+  description.reading_mode = !reading.empty() && reading != "0";
   description.utf8 = utf8;
   if (answers.cell_width > 0 && answers.cell_height > 0) {
     description.cell_width = answers.cell_width;
@@ -185,7 +189,8 @@ std::string summary(const TerminalDescription& terminal) {
          std::to_string(terminal.cell_height) + " pixels, multiplexer " +
          std::string(multiplexer_name(terminal.multiplexer)) + ", kitty keys " +
          (terminal.kitty_keyboard ? "yes" : "no") + ", cursor shapes " +
-         (terminal.sequences.cursor_block.empty() ? "no" : "yes") + ", " + (terminal.answered ? "answered" : "silent") +
+         (terminal.sequences.cursor_block.empty() ? "no" : "yes") + (terminal.reading_mode ? ", reading mode" : "") + ", " +
+         (terminal.answered ? "answered" : "silent") +
          (terminal.version.empty() ? "" : " (" + terminal.version + ")");
 }
 

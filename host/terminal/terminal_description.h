@@ -55,6 +55,13 @@ struct TerminalDescription {
   /// its version where the entry lacks them.
   TerminalSequences sequences;
 
+  // ---- What the user asked for ----
+  /// The reading mode for screen readers (PARKGUIDE_SCREEN_READER set, and
+  /// not to 0; --screen-reader sets it): the search writes only the parks
+  /// it lists, the map carries a line of text, changed rows of the loading
+  /// screen are written whole.
+  bool reading_mode = false;
+
   // ---- For the debug log ----
   /// The terminal answered the device attributes query.
   bool answered = false;
@@ -76,7 +83,8 @@ bool may_ask_strings(const std::vector<std::string>& environment);
 /// pane's title (neither multiplexer shows the pictures anyway).
 bool may_ask_graphics(const std::vector<std::string>& environment);
 
-/// The description from its sources. `pixels_width` x `pixels_height` is
+/// The description from its sources. NO_COLOR (set, not empty) takes the
+/// colours away, as from a terminal that has none. `pixels_width` x `pixels_height` is
 /// the text area's size in pixels the tty reports (0 when it does not),
 /// `columns` x `rows` its size in cells. Inside a multiplexer pictures are
 /// symbols whatever is answered (neither passes pixel protocols through

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "base/utf8.h"
+#include "console/screen_words.h"
 #include "graphics/graphics_screen.h"
 #include "host/terminal/cp437.h"
 #include "host/terminal/terminal_picture.h"
@@ -31,6 +33,13 @@ constexpr std::string_view kCursorColourOn = "\x1b]12;rgb:aa/aa/aa\a";
 // Ended by ST: mlterm takes a BEL there for part of the string, and the
 // sequence after it (the cursor's shape) is lost.
 constexpr std::string_view kCursorColourOff = "\x1b]112\x1b\\";
+
+// Where vid_puts_sp hands the bytes of an attribute change.
+std::string* collected = nullptr;
+int collect(SCREEN*, int c) {
+  collected->push_back(static_cast<char>(c));
+  return c;
+}
 
 // What a std::terminate handler writes before it ends full-screen mode.
 int emergency_fd = -1;
@@ -172,6 +181,12 @@ void TerminalScreen::redraw(TerminalSize size) {
 
 void TerminalScreen::show(const DisplayView& view) {
   frame_.assign(view);
+  if (terminal_.reading_mode && frame_.role.kind == ScreenRole::kSearching && frame_.mode == kTextMode) {
+    // The row the search writes each park on before it keeps or drops it:
+    // only the parks kept, on the rows above, are written.
+    const int row = std::clamp(frame_.cursor.row, 1, frame_.rows);
+    std::fill_n(frame_.cells.begin() + (row - 1) * frame_.columns, frame_.columns, TextCell{});
+  }
   graphics_ = view.graphics;
   if (!view.graphics) {
     text_columns_ = view.columns;
@@ -250,11 +265,58 @@ void TerminalScreen::draw_text(bool full) {
     previous = shown.attribute;
     drawn_[at] = frame_.cells[at];
   }
+  // The loading screen's name replaces the one before it in place, and
+  // ncurses sends only the letters that differ ("mbrevel" after
+  // "Aldrevane"): read aloud, the name is cut.
+  if (terminal_.reading_mode && frame_.role.kind == ScreenRole::kLoading) {
+    int last_row = -1;
+    for (std::size_t at : changed_) {
+      const int row = static_cast<int>(at) / frame_.columns;
+      if (row != last_row) wredrawln(stdscr, row, 1);
+      last_row = row;
+    }
+  }
   drawn_columns_ = frame_.columns;
   picture_drawn_ = false;
   notice_drawn_ = false;
+  words_drawn_.clear();
   set_cursor(frame_.cursor, frame_.rows);
   update();
+  // The list's pointer drawn in this frame: the name after it, which did
+  // not change, is written last, so that a screen reader says it and not
+  // the span from the old pointer to the new.
+  const DisplayView::Cursor& cursor = frame_.cursor;
+  if (frame_.role.kind == ScreenRole::kList && cursor.column > 1 && cursor.row >= 1 && cursor.row <= frame_.rows) {
+    const std::size_t pointer = static_cast<std::size_t>((cursor.row - 1) * frame_.columns + cursor.column - 2);
+    const bool drawn = all || std::binary_search(changed_.begin(), changed_.end(), pointer);
+    if (drawn && !is_blank(frame_.cells[pointer])) {
+      const int length = std::min(static_cast<int>(frame_.role.park.size()), frame_.columns - cursor.column + 1);
+      if (length > 0) write_again(cursor.row, cursor.column, length);
+    }
+  }
+}
+
+void TerminalScreen::write_again(int row, int column, int length) {
+  const char* move = tigetstr("cup");
+  if (!move || move == reinterpret_cast<char*>(-1)) return;
+  std::string out;
+  collected = &out;
+  std::optional<std::uint8_t> attribute;
+  for (int at = 0; at < length; ++at) {
+    const TextCell& cell = frame_.cell(row, column + at);
+    if (cell.attribute != attribute) {
+      const Style& look = style(cell.attribute);
+      vid_puts_sp(screen_, static_cast<attr_t>(look.attributes), look.pair, nullptr, collect);
+      attribute = cell.attribute;
+    }
+    out += glyph(cell.character);
+  }
+  // ncurses' idea of the terminal's attributes and cursor is kept: it put
+  // them back to normal at the end of its update, and left the cursor here.
+  vid_puts_sp(screen_, A_NORMAL, 0, nullptr, collect);
+  collected = nullptr;
+  out += tiparm(move, row - 1, column - 1);
+  tty_.write(out);
 }
 
 void TerminalScreen::draw_picture(bool full) {
@@ -270,10 +332,51 @@ void TerminalScreen::draw_picture(bool full) {
   if (!picture_) picture_ = std::make_unique<TerminalPicture>(terminal_, pictures_);
   int columns = std::min(size_.columns, text_columns_);
   int rows = std::min(size_.rows, text_rows_);
+  // In the reading mode the map's words take the last row, under the
+  // picture, written after it.
+  const bool words = terminal_.reading_mode && frame_.role.kind == ScreenRole::kMap && rows > 1;
+  if (words) --rows;
   tty_.write(picture_->render(*graphics_, columns, rows));
   drawn_.clear();
   picture_drawn_ = true;
   notice_drawn_ = false;
+  if (words) {
+    draw_words_line(rows + 1);
+  } else {
+    words_drawn_.clear();
+  }
+}
+
+void TerminalScreen::draw_words_line(int row) {
+  std::string words = screen_words(frame_);
+  if (!terminal_.utf8) {
+    std::string ascii;
+    for (std::size_t at = 0; at < words.size();) {
+      const Utf8Step step = decode_utf8(std::string_view(words).substr(at));
+      const bool plain = step.kind == Utf8Step::kCharacter && step.character < 0x80;
+      ascii += plain ? static_cast<char>(step.character) : '?';
+      at += std::max<std::size_t>(step.length, 1);
+    }
+    words = ascii;
+  }
+  if (words == words_drawn_) return;
+  wmove(stdscr, row - 1, 0);
+  wclrtoeol(stdscr);
+  mvwaddnstr(stdscr, row - 1, 0, words.c_str(), static_cast<int>(words.size()));
+  wmove(stdscr, row - 1, 0);
+  leaveok(stdscr, FALSE);
+  update();
+  words_drawn_ = words;
+}
+
+std::string TerminalScreen::glyph(std::uint8_t character) const {
+  std::string text;
+  if (terminal_.utf8) {
+    append_utf8(text, cp437_to_unicode(character));
+  } else {
+    text += static_cast<char>(cp437_to_ascii(character));
+  }
+  return text;
 }
 
 void TerminalScreen::put_cell(int row, int column, TextCell cell) {
@@ -307,9 +410,10 @@ void TerminalScreen::set_cursor(const DisplayView::Cursor& cursor, int rows) {
     cursor_mode_ = mode;
   }
   if (look != CursorLook::kHidden) wanted_look_ = look;
-  // A hidden cursor is left where the update ends, which saves its moves.
-  leaveok(stdscr, mode == 0 ? TRUE : FALSE);
-  if (mode != 0) wmove(stdscr, cursor.row - 1, cursor.column - 1);
+  // Hidden or not, the cursor ends where the console's is: screen readers
+  // and braille read the line and the word under it.
+  leaveok(stdscr, FALSE);
+  wmove(stdscr, cursor.row - 1, cursor.column - 1);
 }
 
 void TerminalScreen::update() {

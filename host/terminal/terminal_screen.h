@@ -9,6 +9,14 @@
 // black like the PC screen around it. The graphics mode's picture is bytes
 // ncurses knows nothing about, written straight to the terminal after its
 // update; the text drawn after it starts from a cleared screen.
+//
+// For screen readers and braille, which follow the terminal's cursor and
+// read what was written last: the cursor, hidden or not, ends every frame
+// where the console's stands, and in a frame that draws the list's
+// pointer the pointed name is written again last, so that it is what was
+// said. In the reading mode (TerminalDescription::reading_mode) the
+// search's working row is not written, the map carries its line of words
+// under the picture and the loading screen's changed rows go out whole.
 #pragma once
 
 #include <array>
@@ -99,6 +107,14 @@ class TerminalScreen {
   void draw_picture(bool full);
   void draw_notice();
   void put_cell(int row, int column, TextCell cell);
+  /// The glyph the terminal shows for a character: UTF-8, or ASCII.
+  std::string glyph(std::uint8_t character) const;
+  /// Writes `length` cells of the frame from `row`, `column` (1-based) once
+  /// more, straight to the terminal after ncurses' update, and puts the
+  /// cursor back at their start, where ncurses left it. What is seen stays.
+  void write_again(int row, int column, int length);
+  /// The line of words the map carries in the reading mode, on `row` (1-based).
+  void draw_words_line(int row);
   void set_cursor(const DisplayView::Cursor& cursor, int rows);
   /// ncurses' update, then the modes the terminal is in while the screen
   /// shows (application keypad, kitty keys) and the cursor's shape.
@@ -158,6 +174,8 @@ class TerminalScreen {
   std::vector<std::uint8_t> next_look_;
   int drawn_columns_ = 0;
   bool picture_drawn_ = false;
+  /// The reading mode's words line, as written under the picture.
+  std::string words_drawn_;
   bool notice_drawn_ = false;
   std::shared_ptr<PictureModules> pictures_;
   std::unique_ptr<TerminalPicture> picture_;

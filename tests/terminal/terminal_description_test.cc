@@ -169,6 +169,11 @@ TEST(DescribeTerminal, AnswersBeforeHintsAndTheMultiplexerAboveBoth) {
       {{"TERM=linux"}, 8, silent, PictureProtocol::kSymbols, PictureColours::k8},
       {{"TERM=xterm-256color", "COLORTERM=truecolor"}, 256, silent, PictureProtocol::kSymbols, PictureColours::kTrueColour},
       {{"TERM=foot", "COLORTERM=24bit"}, 256, answered(true), PictureProtocol::kSixel, PictureColours::kTrueColour},
+      // NO_COLOR set: no colours, as on a terminal without them; empty: as if unset.
+      {{"TERM=xterm-256color", "COLORTERM=truecolor", "NO_COLOR=1"}, 256, silent, PictureProtocol::kSymbols,
+       PictureColours::kNone},
+      {{"TERM=foot", "NO_COLOR=yes"}, 256, answered(true), PictureProtocol::kSixel, PictureColours::kNone},
+      {{"TERM=xterm-256color", "NO_COLOR="}, 256, silent, PictureProtocol::kSymbols, PictureColours::kTrueColour},
   };
   for (const DescribeCase& c : cases) {
     Terminfo terminfo;
@@ -179,6 +184,29 @@ TEST(DescribeTerminal, AnswersBeforeHintsAndTheMultiplexerAboveBoth) {
     name += std::to_string(c.terminfo_colours);
     EXPECT_EQ(c.graphics, terminal.graphics) << name;
     EXPECT_EQ(c.colours, picture_settings(terminal).colours) << name;
+  }
+}
+
+TEST(DescribeTerminal, NoColourAndTheReadingModeFromTheEnvironment) {
+  const struct {
+    std::vector<std::string> environment;
+    int colours;
+    bool reading_mode;
+  } cases[] = {
+      {{"TERM=xterm-256color"}, 256, false},
+      {{"TERM=xterm-256color", "NO_COLOR=1"}, 0, false},
+      {{"TERM=xterm-256color", "PARKGUIDE_SCREEN_READER=1"}, 256, true},
+      {{"TERM=xterm-256color", "PARKGUIDE_SCREEN_READER=0"}, 256, false},
+      {{"TERM=xterm-256color", "PARKGUIDE_SCREEN_READER="}, 256, false},
+      {{"NO_COLOR=x", "PARKGUIDE_SCREEN_READER=yes"}, 0, true},
+  };
+  for (const auto& c : cases) {
+    Terminfo terminfo;
+    terminfo.colours = 256;
+    const TerminalDescription terminal = describe_terminal(terminfo, c.environment, true, answered(), 80, 25);
+    EXPECT_EQ(c.colours, terminal.colours) << ::testing::PrintToString(c.environment);
+    EXPECT_FALSE(c.colours == 0 && terminal.direct_colour) << "no 24-bit colour either";
+    EXPECT_EQ(c.reading_mode, terminal.reading_mode) << ::testing::PrintToString(c.environment);
   }
 }
 
