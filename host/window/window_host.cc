@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "console/screen_words.h"
 #include "host/audio/bell.h"
 #include "host/audio/sdl_tone_player.h"
 #include "host/window/key_mapping.h"
@@ -158,7 +159,16 @@ std::uint8_t WindowHost::initial_lock_flags() {
 // --- Showing ---------------------------------------------------------------
 
 void WindowHost::present(const DisplayView& view) {
-  if (screen_.take(view)) draw();
+  if (!screen_.take(view)) return;
+  draw();
+  // The screen in words first, for a screen reader that reads the title
+  // when it changes.
+  const std::string words = screen_words(screen_.shown());
+  const std::string title = words.empty() ? std::string(kWindowTitle) : words + " \u2014 " + kWindowTitle;
+  if (title != title_) {
+    SDL_SetWindowTitle(window_.get(), title.c_str());
+    title_ = title;
+  }
 }
 
 void WindowHost::teletype(std::string_view text) {

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -35,7 +36,8 @@
 
 namespace kpg {
 
-/// The window's title.
+/// The window's title; the program's screens put their words before it
+/// (console/screen_words.h).
 inline constexpr const char* kWindowTitle = "Kestovarrien Provincial Parks Guide";
 
 class WindowHost : public Host {
@@ -127,6 +129,7 @@ class WindowHost : public Host {
   /// already given as the keypad key, and is not typed again.
   bool keypad_text_due_ = false;
   std::atomic<std::uint64_t> updates_ = 0;  ///< read by benchmarks from other threads
+  std::string title_ = kWindowTitle;
 };
 
 /// The window host with its defaults, for main.

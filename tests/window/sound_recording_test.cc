@@ -118,7 +118,7 @@ TEST(SoundRecordingTest, EachBeepJoinsItsPlaceToneAndTheFirstAfterASilenceIsWhol
   std::string window;
   ASSERT_TRUE(eventually(
       [&] {
-        auto found = run({"search", "--name", std::string("^") + kWindowTitle + "$"});
+        auto found = run({"search", "--name", std::string(kWindowTitle) + "$"});
         if (found && !found->empty()) window = found->substr(0, found->find('\n'));
         return !window.empty();
       },

@@ -94,6 +94,19 @@ TEST_F(WindowHostTest, TitleShowsTheFontsGlyphsInItsCells) {
   }
 }
 
+// The window's title carries the screen's words, from its role, for a
+// screen reader that reads the title when it changes.
+TEST_F(WindowHostTest, TheTitleCarriesTheScreensWords) {
+  open(720, 540);
+  EXPECT_STREQ(kWindowTitle, SDL_GetWindowTitle(host->window()));
+  testing::Scenario scenario;
+  scenario.write_parks({{"Alder Lake", 1, 1, 300, 20}, {"Birch Point", 1, 1, 10, 10}});
+  scenario.host.type("x<down>");
+  scenario.run();  // stopped at the list's wait, on the second park
+  host->present(scenario.console().view());
+  EXPECT_EQ(std::string("Birch Point \u2014 ") + kWindowTitle, SDL_GetWindowTitle(host->window()));
+}
+
 // In a window narrower than 720 pixels (640 x 480) the 25-row screen has
 // 8-dot cells: 640 x 400, shown whole at one multiple, not squeezed or cut;
 // back in a wider window it has its 9-dot cells again.

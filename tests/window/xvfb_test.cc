@@ -71,7 +71,7 @@ class XvfbTest : public ::testing::Test {
         x_->folder() / "parkguide.log");
     ASSERT_TRUE(eventually(
         [&] {
-          auto found = xdotool({"search", "--name", std::string("^") + kWindowTitle + "$"});
+          auto found = xdotool({"search", "--name", std::string(kWindowTitle) + "$"});
           if (found && !found->empty()) window_id = found->substr(0, found->find('\n'));
           return !window_id.empty();
         },
