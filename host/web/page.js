@@ -20,6 +20,20 @@ var guidePage = (function () {
   const screenText = document.getElementById('screen-text');
   const pointed = document.getElementById('pointed');
   const endNotice = document.getElementById('ended');
+  const guide = document.getElementById('guide');
+  const showText = document.getElementById('show-text');
+
+  // The keys are the guide's from the start: focused, the application
+  // element has a screen reader pass them on rather than browse the page.
+  guide.focus();
+
+  // The screen's text shown, for those who read it larger or with their
+  // own tools; the same text the screen reader has.
+  showText.addEventListener('click', () => {
+    const shown = screenText.classList.toggle('shown');
+    showText.setAttribute('aria-pressed', String(shown));
+    showText.textContent = shown ? 'Hide the text' : 'Show the text';
+  });
 
   // Everything is fetched while the program itself loads; a file that
   // cannot be had is left out, and the guide reports it as not found.
@@ -149,6 +163,7 @@ var guidePage = (function () {
   const kGuideCtrlKeys = ['KeyC', 'Pause', 'ArrowLeft', 'ArrowRight', 'End'];
   const kModifierKeys = ['ShiftLeft', 'ShiftRight', 'ControlLeft', 'ControlRight', 'AltLeft', 'AltRight',
                          'MetaLeft', 'MetaRight'];
+  const kLockKeys = ['CapsLock', 'NumLock', 'ScrollLock'];
   function browserKeeps(event) {
     if (event.code === 'F5' || event.code === 'F11' || event.code === 'F12') return true;
     if (kModifierKeys.includes(event.code)) return false;
@@ -163,7 +178,9 @@ var guidePage = (function () {
   function sendKey(event) {
     unlockAudio();
     if (ended) {
-      if (!event.repeat) restart();
+      // A modifier or a lock key alone is no "any key": the user may be
+      // on the way to a shortcut, or a screen reader's own key.
+      if (!event.repeat && !kModifierKeys.includes(event.code) && !kLockKeys.includes(event.code)) restart();
       return;
     }
     keys.push({code: event.code, key: event.key, shift: event.shiftKey, ctrl: event.ctrlKey, alt: event.altKey,
@@ -174,6 +191,7 @@ var guidePage = (function () {
   document.addEventListener('keydown', (event) => {
     if (event.target && event.target.closest && event.target.closest('#keys') && (event.code === 'Enter' || event.code === 'Space'))
       return;  // a key bar button pressed from the keyboard: its click sends the key
+    if (event.target === showText && (event.code === 'Enter' || event.code === 'Space')) return;
     if (!kModifierKeys.includes(event.code)) showKeyBar(false);
     if (browserKeeps(event)) return;
     if (!kModifierKeys.includes(event.code)) event.preventDefault();
@@ -363,16 +381,17 @@ var guidePage = (function () {
     ended = true;
     page.status = status;
     if (message) console.error(message);
+    // New text in a status that was there all along: a paragraph that
+    // only comes out of hiding is not read by every browser.
     endNotice.textContent = (message ? 'The guide has ended: ' + message + '.' : 'The guide has ended.') +
         (touching ? ' Tap to start it again.' : ' Press any key to start it again.');
-    endNotice.hidden = false;
   };
 
   // The guide again from its title, in the same page: the script, the
   // program and the data files are all here already.
   function restart() {
     ended = false;
-    endNotice.hidden = true;
+    endNotice.textContent = '';
     keys.length = 0;
     Module.ccall('guide_restart', 'number', [], [], {async: true});
   }

@@ -69,9 +69,13 @@ void put_printed_text(ShownScreen& screen, const GraphicsScreen::PrintedText& pr
 }
 
 std::string Announcer::at_wait(const ShownScreen& screen) {
+  // The number entry waits at every digit; the prompt is one screen, and
+  // the digits are the user's own, which a screen reader echoes itself.
+  const bool same_prompt = screen.role.kind == ScreenRole::kSearchPrompt && said_kind_ == ScreenRole::kSearchPrompt;
   std::string words = screen_words(screen);
-  if (words.empty() || words == said_) return {};
+  if (words.empty() || words == said_ || same_prompt) return {};
   said_ = words;
+  said_kind_ = screen.role.kind;
   return words;
 }
 

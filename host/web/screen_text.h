@@ -31,6 +31,7 @@ class Announcer {
 
  private:
   std::string said_;  ///< the last announcement
+  ScreenRole::Kind said_kind_ = ScreenRole::kNone;  ///< the role it was of
 };
 
 /// What the page's touch controls need to know of a screen, from its role.

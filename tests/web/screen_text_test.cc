@@ -101,6 +101,8 @@ TEST(ScreenTextTest, EachScreenIsAnnouncedOnceFromItsRoleWhateverItsWording) {
 
     const ShownScreen entry = screen_with({"1: Campsites", "", w.entry}, ScreenRole::of(ScreenRole::kSearchPrompt));
     EXPECT_EQ("1: Campsites " + w.entry, announcer.at_wait(entry));
+    EXPECT_EQ("", announcer.at_wait(screen_with({"1: Campsites", "", w.entry + "5"}, ScreenRole::of(ScreenRole::kSearchPrompt))))
+        << "a digit typed is no new screen";
     EXPECT_EQ("2 parks found: Lost Bay, North Arm. Press any key.",
               announcer.at_wait(screen_with({"Lost Bay", "North Arm", w.results_prompt},
                                             ScreenRole::results({"Lost Bay", "North Arm"}))));
