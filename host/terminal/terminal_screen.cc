@@ -359,12 +359,17 @@ void TerminalScreen::draw_words_line(int row) {
     }
     words = ascii;
   }
+  // One row: what does not fit is cut rather than wrapped.
+  std::size_t end = 0;
+  for (int shown = 0; end < words.size() && shown < size_.columns; ++shown)
+    end += std::max<std::size_t>(decode_utf8(std::string_view(words).substr(end)).length, 1);
+  words.resize(std::min(end, words.size()));
   if (words == words_drawn_) return;
   wmove(stdscr, row - 1, 0);
   wclrtoeol(stdscr);
-  mvwaddnstr(stdscr, row - 1, 0, words.c_str(), static_cast<int>(words.size()));
+  waddnstr(stdscr, words.c_str(), static_cast<int>(words.size()));
+  // The cursor at the line's start, where line review begins.
   wmove(stdscr, row - 1, 0);
-  leaveok(stdscr, FALSE);
   update();
   words_drawn_ = words;
 }
