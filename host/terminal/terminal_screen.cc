@@ -219,6 +219,7 @@ void TerminalScreen::draw_notice() {
   clearok(curscr, TRUE);
   update();
   drawn_.clear();
+  words_drawn_.clear();
   picture_drawn_ = false;
   notice_drawn_ = true;
 }
@@ -315,7 +316,7 @@ void TerminalScreen::write_again(int row, int column, int length) {
   // them back to normal at the end of its update, and left the cursor here.
   vid_puts_sp(screen_, A_NORMAL, 0, nullptr, collect);
   collected = nullptr;
-  out += tiparm(move, row - 1, column - 1);
+  if (const char* back = tiparm(move, row - 1, column - 1)) out += back;
   tty_.write(out);
 }
 
@@ -328,6 +329,7 @@ void TerminalScreen::draw_picture(bool full) {
     werase(stdscr);
     set_cursor({1, 1, false, 31, 31}, frame_.rows);
     update();
+    words_drawn_.clear();
   }
   if (!picture_) picture_ = std::make_unique<TerminalPicture>(terminal_, pictures_);
   int columns = std::min(size_.columns, text_columns_);
@@ -365,6 +367,13 @@ void TerminalScreen::draw_words_line(int row) {
     end += std::max<std::size_t>(decode_utf8(std::string_view(words).substr(end)).length, 1);
   words.resize(std::min(end, words.size()));
   if (words == words_drawn_) return;
+  // The picture's bytes moved the cursor behind ncurses' back: it is put
+  // where ncurses believes it is, which its moves start from.
+  int y = 0, x = 0;
+  getyx(newscr, y, x);
+  const char* move = tigetstr("cup");
+  if (move && move != reinterpret_cast<char*>(-1))
+    if (const char* back = tiparm(move, y, x)) tty_.write(back);
   wmove(stdscr, row - 1, 0);
   wclrtoeol(stdscr);
   waddnstr(stdscr, words.c_str(), static_cast<int>(words.size()));

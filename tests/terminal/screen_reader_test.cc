@@ -245,6 +245,11 @@ TEST_F(ScreenReader, TheReadingModesMapCarriesItsLineAndTheLoadingNamesAreWhole)
         "Map of the province: " + park.name + " marked in " + place_in_words(park.x + 2, park.y + 2) + ".";
     EXPECT_TRUE(wait_for_text(43, 1, line)) << ::testing::PrintToString(session_->screen());
     EXPECT_EQ(line, written_text(output()).back()) << "the line is written after the picture";
+    // Drawn again in a larger terminal, the picture and its line both.
+    session_->tmux({"resize-window", "-x", "90", "-y", "46"});
+    EXPECT_TRUE(session_->wait_for([&](const Screen& screen) {
+      return text_at(screen, 43, 1, line) && session_->format("#{cursor_x},#{cursor_y}") == "0,42";
+    })) << ::testing::PrintToString(session_->screen());
     session_->type("x");
     ASSERT_TRUE(wait_for_text(1, 1, "\u25BA" + parks_[0].name));
     EXPECT_FALSE(text_at(session_->screen(), 43, 1, "Map of")) << "the list again, without the line";
