@@ -64,6 +64,13 @@ describe('the guide page with assistive software', () => {
     assert.equal(application.length, 1);
     assert.equal(application[0].name?.value, 'Kestovarrien Provincial Parks Guide');
     assert.equal(property(application[0], 'focused'), true);
+    // With something to read inside: an application with only a name is
+    // taken for a button, and the screen reader stays in browse mode.
+    const nodes = await accessibilityTree(page);
+    const inside = (node) => node.parentId && (node.parentId === application[0].nodeId ||
+                                               inside(nodes.find((n) => n.nodeId === node.parentId)));
+    assert.ok(nodes.some((node) => node.role?.value === 'region' && node.name?.value === "The guide's screen" && inside(node)),
+              "the screen's text is inside the application");
     // No click first: the keyboard's keys are the guide's.
     await page.keyboard.press('x');
     await waitForText(page, '\u25BA');
