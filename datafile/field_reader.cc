@@ -1,8 +1,5 @@
 #include "datafile/field_reader.h"
 
-#include <cerrno>
-#include <unistd.h>
-
 #include <utility>
 
 #include "base/error.h"
@@ -55,16 +52,15 @@ void FieldReader::require_open() const {
 }
 
 void FieldReader::refill() {
-  ssize_t count;
-  do {
-    count = ::read(descriptor_.get(), block_.data(), block_.size());
-  } while (count < 0 && errno == EINTR);
-  if (count < 0) {
-    const int error_number = errno;
+  std::size_t count;
+  try {
+    count = read_file(descriptor_.get(), block_.data(), block_.size());
+  } catch (const ProgramError&) {
+    // A channel that failed is closed before the error travels on.
     close_all_files();
-    raise_read_error(error_number);
+    throw;
   }
-  block_count_ = static_cast<std::size_t>(count);
+  block_count_ = count;
   block_position_ = 0;
   if (count == 0) at_end_ = true;
 }

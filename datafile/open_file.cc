@@ -61,6 +61,14 @@ UniqueFd open_read_only(const std::filesystem::path& folder, std::string_view na
   return descriptor;
 }
 
+std::size_t read_file(int descriptor, void* into, std::size_t size) {
+  for (;;) {
+    const ssize_t count = ::read(descriptor, into, size);
+    if (count >= 0) return static_cast<std::size_t>(count);
+    if (errno != EINTR) raise_read_error(errno);
+  }
+}
+
 void raise_read_error(int error_number) {
   raise_error(is_lock_refusal(error_number) ? kPermissionDenied : kPathFileAccessError);
 }

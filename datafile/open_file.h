@@ -1,7 +1,10 @@
-// Opening a data file read-only, with the host's failures mapped onto the
-// program's file errors. Shared by the field reader and the picture loader.
+// Opening a data file read-only and reading it, with the system's
+// failures mapped onto the program's file errors. Shared by the
+// field reader and the picture loader; what the system does is in
+// open_file.cc (POSIX) and open_file_windows.cc.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string_view>
 
@@ -17,7 +20,12 @@ namespace kpg {
 /// other failure (the file does not exist, too many open files).
 UniqueFd open_read_only(const std::filesystem::path& folder, std::string_view name);
 
-/// Maps an errno of a failed read onto 70 or 75 and raises it.
+/// Reads up to `size` bytes of the file into `into`: how many it read, 0 at
+/// the end of the file. A failed read raises 70 (a lock or sharing
+/// refusal) or 75; an interrupted one is tried again.
+std::size_t read_file(int descriptor, void* into, std::size_t size);
+
+/// Maps an errno of a failed read onto 70 or 75 and raises it (POSIX).
 [[noreturn]] void raise_read_error(int error_number);
 
 }  // namespace kpg

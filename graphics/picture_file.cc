@@ -7,9 +7,6 @@
 // the buffer's 64 KB, is refused before anything is drawn. The data is read
 // straight into the frame buffer, so that a file cut short leaves the bytes
 // it did have on the screen.
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstddef>
 #include <utility>
 
@@ -33,13 +30,9 @@ class ReadOnlyFile {
   std::size_t read(std::uint8_t* into, std::size_t size) {
     std::size_t total = 0;
     while (total < size) {
-      const ssize_t got = ::read(descriptor_.get(), into + total, size - total);
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        raise_read_error(errno);
-      }
+      const std::size_t got = read_file(descriptor_.get(), into + total, size - total);
       if (got == 0) break;
-      total += static_cast<std::size_t>(got);
+      total += got;
     }
     return total;
   }
