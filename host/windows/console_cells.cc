@@ -9,6 +9,11 @@ namespace kpg {
 namespace {
 
 constexpr char16_t kUpperHalfBlock = u'\u2580';
+constexpr char16_t kLowerHalfBlock = u'\u2584';
+/// The foreground a picture's cell is never drawn in: Wine's console on a
+/// terminal writes light grey as the terminal's default colours, which
+/// takes the background with it.
+constexpr int kLightGrey = 7;
 
 char16_t utf16_of(std::uint8_t code) {
   // Code page 437's glyphs all lie in the Basic Multilingual Plane.
@@ -88,8 +93,13 @@ std::vector<ConsoleCell> picture_cells(const GraphicsScreen& screen, int columns
       };
       const int top = half(row * 2), bottom = half(row * 2 + 1);
       ConsoleCell& cell = cells[static_cast<std::size_t>(row * columns + column)];
-      cell = top == bottom ? ConsoleCell{u' ', static_cast<std::uint16_t>(top << 4)}
-                           : ConsoleCell{kUpperHalfBlock, static_cast<std::uint16_t>(top | bottom << 4)};
+      if (top == bottom) {
+        cell = {u' ', static_cast<std::uint16_t>(top << 4)};
+      } else if (top == kLightGrey) {
+        cell = {kLowerHalfBlock, static_cast<std::uint16_t>(bottom | top << 4)};
+      } else {
+        cell = {kUpperHalfBlock, static_cast<std::uint16_t>(top | bottom << 4)};
+      }
     }
   const GraphicsScreen::PrintedText printed = screen.printed_text();
   constexpr int kGridColumns = GraphicsScreen::kTextColumns, kGridRows = GraphicsScreen::kTextRows;

@@ -54,7 +54,8 @@ int nearest_console_colour(Rgb8 rgb, const ConsolePalette& palette);
 /// the upper half block, its foreground the colour most of the pixels of
 /// the cell's top half have, its background that of its bottom half, each
 /// pixel first taken to the nearest colour of `palette` (a cell with both
-/// halves alike is a space in that colour). Text printed on the screen's
+/// halves alike is a space in that colour; one whose top half is light
+/// grey the lower half block, the grey its background). Text printed on the screen's
 /// 40 x 25 grid is written over it as characters, each grid column two
 /// cells wide, in its colour on black, so that it stays readable.
 std::vector<ConsoleCell> picture_cells(const GraphicsScreen& screen, int columns, int rows,

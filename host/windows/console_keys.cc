@@ -27,6 +27,7 @@ constexpr char kMainBlock[0x3A] = {
 };
 
 bool is_letter(char c) { return c >= 'a' && c <= 'z'; }
+bool is_ascii_letter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 
 std::optional<KeyPress> key_at(std::uint16_t scan, bool enhanced) {
   if (scan < sizeof kMainBlock && kMainBlock[scan] != 0) {
@@ -98,17 +99,22 @@ std::optional<KeyPress> press_for(const ConsoleKeyEvent& event) {
   if (event.virtual_key == kVkNumLock) return KeyPress{Key::kNumLock, 0, held, 0};
   std::optional<KeyPress> press = key_at(event.scan_code, enhanced);
   const bool printing = press && press->key == Key::kCharacter;
-  if (printing && is_letter(static_cast<char>(press->code))) {
-    // The layout's letter, where its key has one.
-    if (event.virtual_key >= 'A' && event.virtual_key <= 'Z') press = character(static_cast<char>(event.virtual_key - 'A' + 'a'));
-  } else if ((printing || !press) && event.character != 0 && event.character != u' ' &&
-             (alt_gr(state) || !(held & (kCtrlHeld | kAltHeld)))) {
-    // What the layout typed; a character from no known place (a console
-    // that makes up the event, an input method) is taken the same way.
+  const bool letter = printing && is_letter(static_cast<char>(press->code));
+  // What the layout types: with AltGr on any printing key, without Ctrl
+  // and Alt on one that is no letter's; a character from no known place
+  // (a console that makes up the event, an input method) is taken the
+  // same way.
+  const bool typed = (printing || !press) && event.character >= u' ' && event.character != u' ' &&
+                     (alt_gr(state) ? !(letter && is_ascii_letter(event.character))
+                                    : !letter && !(held & (kCtrlHeld | kAltHeld)));
+  if (typed) {
     const std::optional<std::uint8_t> code = unicode_to_cp437(event.character);
     if (!code) return std::nullopt;
     return key_for_character(*code);
   }
+  // A letter key gives the layout's letter, where its key has one.
+  if (letter && event.virtual_key >= 'A' && event.virtual_key <= 'Z')
+    press = character(static_cast<char>(event.virtual_key - 'A' + 'a'));
   if (press) press->modifiers = held;
   return press;
 }

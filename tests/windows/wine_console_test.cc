@@ -1,0 +1,283 @@
+// The Windows program under Wine in a tmux pane: Wine's console draws the
+// program's screen buffer on the pane, cells and colours as the program
+// wrote them through the classic console API, and turns the keys tmux
+// sends into the console's key events with their scan codes. Skipped
+// where Wine, tmux or the cross-compiled program is missing.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include "host/windows/console_cells.h"
+#include "tests/support/temp_folder.h"
+#include "tests/terminal/bundled_map.h"
+#include "tests/terminal/tmux_session.h"
+
+namespace kpg::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::filesystem::path kProgram = KPG_WINDOWS_PROGRAM;
+const std::filesystem::path kPrefix = KPG_WINE_PREFIX;
+const std::filesystem::path kData = std::filesystem::path(KPG_SOURCE_DIR) / "data";
+constexpr const char* kTitle = "Kestovarrien Provincial Parks Guide";
+/// Wine starts a program in one to three seconds on a prefix that exists.
+constexpr auto kStart = 30s;
+
+bool contains(const TmuxSession::Screen& screen, const std::string& text) {
+  for (const std::string& row : screen)
+    if (row.find(text) != std::string::npos) return true;
+  return false;
+}
+
+std::string joined(const TmuxSession::Screen& screen) {
+  std::string out;
+  for (const std::string& row : screen) out += row + "\n";
+  return out;
+}
+
+/// A cell of the pane as tmux captured it: its character (UTF-8) and SGR
+/// colours, -1 for the terminal's default.
+struct PaneCell {
+  std::string character;
+  int foreground = -1;
+  int background = -1;
+};
+
+/// The cells of one captured row (capture-pane -e), colours followed
+/// through the SGR sequences tmux writes between them.
+std::vector<PaneCell> pane_cells(const std::string& row) {
+  std::vector<PaneCell> cells;
+  int foreground = -1, background = -1;
+  for (std::size_t at = 0; at < row.size();) {
+    if (row[at] == '\x1b' && at + 1 < row.size() && row[at + 1] == '[') {
+      const std::size_t end = row.find_first_of("ABCDEFGHJKSTfmsu", at + 2);
+      if (end == std::string::npos) break;
+      if (row[end] == 'm') {
+        std::vector<int> numbers;
+        std::string parameters = row.substr(at + 2, end - at - 2);
+        if (parameters.empty()) parameters = "0";
+        std::size_t from = 0;
+        for (;;) {
+          const std::size_t semicolon = parameters.find(';', from);
+          numbers.push_back(std::atoi(parameters.substr(from, semicolon - from).c_str()));
+          if (semicolon == std::string::npos) break;
+          from = semicolon + 1;
+        }
+        for (std::size_t k = 0; k < numbers.size(); ++k) {
+          const int n = numbers[k];
+          if (n == 0) foreground = background = -1;
+          else if (n >= 30 && n <= 37) foreground = n - 30;
+          else if (n >= 90 && n <= 97) foreground = n - 90 + 8;
+          else if (n == 39) foreground = -1;
+          else if (n >= 40 && n <= 47) background = n - 40;
+          else if (n >= 100 && n <= 107) background = n - 100 + 8;
+          else if (n == 49) background = -1;
+          else if ((n == 38 || n == 48) && k + 2 < numbers.size() && numbers[k + 1] == 5) {
+            (n == 38 ? foreground : background) = numbers[k + 2];
+            k += 2;
+          }
+        }
+      }
+      at = end + 1;
+      continue;
+    }
+    std::size_t length = 1;
+    const auto lead = static_cast<unsigned char>(row[at]);
+    if (lead >= 0xF0) length = 4;
+    else if (lead >= 0xE0) length = 3;
+    else if (lead >= 0xC0) length = 2;
+    cells.push_back({row.substr(at, length), foreground, background});
+    at += length;
+  }
+  return cells;
+}
+
+/// The terminal colour Wine's console gives console colour `colour`
+/// (blue 1, green 2, red 4, intensity 8): the ANSI order has red and blue
+/// the other way round.
+int terminal_colour(int colour) { return (colour & 1 ? 4 : 0) | (colour & 2) | (colour & 4 ? 1 : 0) | (colour & 8); }
+
+/// Whether a captured colour is the one expected. Wine's console writes
+/// some colours as the terminal's defaults (light grey on black as a
+/// reset, which also takes the background away until it next changes),
+/// so a default colour is not judged: every colour it wrote is.
+bool colour_matches(int captured, int console_colour) {
+  return captured < 0 || captured == terminal_colour(console_colour);
+}
+
+class WineConsoleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+    if (run_command({"wine", "--version"}).status != 0) GTEST_SKIP() << "wine is not installed";
+    if (!std::filesystem::exists(kProgram))
+      GTEST_SKIP() << "no " << kProgram.filename().string()
+                   << ": the windows preset was not built (no x86_64-w64-mingw32-g++-posix?)";
+  }
+
+  /// The program started in `folder` with `arguments` in a pane of
+  /// `columns` x `rows`; the pane stays after it ends, with its status.
+  std::unique_ptr<TmuxSession> start(const std::filesystem::path& folder, const std::string& arguments, int columns = 80,
+                                     int rows = 43) {
+    const std::string command = "cd " + shell_quote(folder.string()) +
+                                " && env -u DISPLAY -u WAYLAND_DISPLAY WINEPREFIX=" + shell_quote(kPrefix.string()) +
+                                " WINEDEBUG=-all timeout --foreground 60 wine " + shell_quote(kProgram.string()) + " " + arguments +
+                                "; echo \"status $?\"; sleep 600";
+    auto session = std::make_unique<TmuxSession>(columns, rows, command);
+    EXPECT_TRUE(session->started());
+    return session;
+  }
+
+  static bool shows(const TmuxSession& session, const std::string& text, std::chrono::milliseconds limit = 10s) {
+    return session.wait_for([&](const TmuxSession::Screen& screen) { return contains(screen, text); }, limit);
+  }
+};
+
+TEST_F(WineConsoleTest, TitleHelpListParkAndMapThenEscGivesTheConsoleBack) {
+  TempFolder folder;
+  auto session = start(folder.path(), shell_quote(kData.string()));
+  ASSERT_TRUE(shows(*session, "Press H for help or any other key to start.", kStart)) << joined(session->screen());
+  // The guide's own buffer, under its own title.
+  EXPECT_EQ(kTitle, session->format("#{pane_title}"));
+  EXPECT_EQ(kTitle, row_of(session->screen(), 2).substr(21, 35));
+
+  session->send("h");
+  ASSERT_TRUE(shows(*session, "Press any key.")) << joined(session->screen());
+  EXPECT_TRUE(contains(session->screen(), "help screen, or any other key to move on to the list of parks."));
+
+  session->send("x");
+  ASSERT_TRUE(session->wait_for([](const TmuxSession::Screen& screen) {
+    return row_of(screen, 1).rfind("\u25BAAldrevane Gorge", 0) == 0;
+  }, 20s)) << joined(session->screen());
+  // 43 rows: the list's second column ends on the last.
+  EXPECT_EQ(43, static_cast<int>(session->screen().size()));
+  // The pointer in the PC's bright blue (9), which Wine's console gives
+  // the terminal as its bright blue; the names in the default light grey.
+  EXPECT_NE(std::string::npos, row_of(session->screen(true), 1).find("\x1b[94m\u25BA"))
+      << row_of(session->screen(true), 1);
+
+  // Down, by its scan code: the pointer on the second park.
+  session->send("Down");
+  ASSERT_TRUE(session->wait_for([](const TmuxSession::Screen& screen) {
+    return row_of(screen, 2).rfind("\u25BAAmbrevel Forest", 0) == 0 && row_of(screen, 1).rfind(" Aldrevane", 0) == 0;
+  })) << joined(session->screen());
+
+  session->send("Enter");
+  ASSERT_TRUE(shows(*session, "Campsites:")) << joined(session->screen());
+  EXPECT_NE(std::string::npos, row_of(session->screen(), 1).find("Ambrevel Forest"));
+
+  // The map: half blocks over the whole 80 x 43, the park's dot in the
+  // console's nearest to bright red.
+  session->send("m");
+  ASSERT_TRUE(session->wait_for([](const TmuxSession::Screen& screen) {
+    int rows_with_blocks = 0;
+    for (const std::string& row : screen) rows_with_blocks += row.find("\u2580") != std::string::npos;
+    return rows_with_blocks >= 40;
+  })) << joined(session->screen());
+  // Cell for cell what the picture and the dot of the second park give.
+  GraphicsScreen picture;
+  load_bundled_map(picture);
+  const auto [dot_x, dot_y] = bundled_dots().at(1);
+  draw_dot(picture, dot_x, dot_y);
+  const std::vector<ConsoleCell> expected = picture_cells(picture, 80, 43, pc_palette());
+  // With the blanks at the rows' ends, which have colours too.
+  std::istringstream captured(session->tmux({"capture-pane", "-p", "-e", "-N"}).output);
+  TmuxSession::Screen map;
+  for (std::string line; std::getline(captured, line);) map.push_back(line);
+  ASSERT_EQ(43u, map.size());
+  int wrong = 0, judged = 0;
+  for (int row = 0; row < 43; ++row) {
+    const std::vector<PaneCell> cells = pane_cells(map[static_cast<std::size_t>(row)]);
+    for (int column = 0; column < 80; ++column) {
+      const ConsoleCell& want = expected[static_cast<std::size_t>(row * 80 + column)];
+      const bool block = want.character != u' ';
+      const PaneCell got = column < static_cast<int>(cells.size()) ? cells[static_cast<std::size_t>(column)] : PaneCell{" "};
+      const char* glyph = want.character == u'\u2580' ? "\u2580" : want.character == u'\u2584' ? "\u2584" : " ";
+      const bool same = got.character == glyph &&
+                        colour_matches(got.background, want.attributes >> 4) &&
+                        (!block || colour_matches(got.foreground, want.attributes & 15));
+      judged += got.background >= 0;
+      if (!same && ++wrong <= 5)
+        ADD_FAILURE() << "cell " << row + 1 << "," << column + 1 << ": '" << got.character << "' " << got.foreground
+                      << " on " << got.background << ", expected attributes " << want.attributes;
+    }
+  }
+  EXPECT_EQ(0, wrong);
+  // Most of the map's cells have a background Wine wrote out.
+  EXPECT_GT(judged, 80 * 43 * 3 / 4);
+  // The dot's middle is in the console's nearest to pure red, its dark red
+  // (ANSI red on the terminal).
+  const int dot_row = (dot_y + 2) * 86 / 200 / 2, dot_column = (dot_x + 2) / 4;
+  const std::vector<PaneCell> dot_cells = pane_cells(map[static_cast<std::size_t>(dot_row)]);
+  ASSERT_GT(dot_cells.size(), static_cast<std::size_t>(dot_column));
+  const PaneCell& dot = dot_cells[static_cast<std::size_t>(dot_column)];
+  EXPECT_TRUE(dot.background == 1 || (dot.character != " " && dot.foreground == 1))
+      << "'" << dot.character << "' " << dot.foreground << " on " << dot.background;
+
+  // Any key: the list again, the pointer back on the first park.
+  session->send("x");
+  ASSERT_TRUE(session->wait_for([](const TmuxSession::Screen& screen) {
+    return row_of(screen, 1).rfind("\u25BAAldrevane Gorge", 0) == 0;
+  })) << joined(session->screen());
+
+  session->send("Escape");
+  ASSERT_TRUE(shows(*session, "status 0")) << joined(session->screen());
+  // The user's buffer again: nothing of the guide's left on it, its title
+  // given back.
+  EXPECT_FALSE(contains(session->screen(), "Aldrevane")) << joined(session->screen());
+  EXPECT_NE(kTitle, session->format("#{pane_title}"));
+}
+
+TEST_F(WineConsoleTest, MissingFileEndsInTheFatalReportAndItsLineOnTheConsoleAsFound) {
+  TempFolder folder;  // no data files in it
+  auto session = start(folder.path(), "");
+  ASSERT_TRUE(shows(*session, "Press H for help", kStart)) << joined(session->screen());
+  session->send("x");
+  const std::string report = "File not found in line 56 of module KSTVPK20 at address ";
+  ASSERT_TRUE(shows(*session, report)) << joined(session->screen());
+  EXPECT_TRUE(contains(session->screen(), "Hit any key to return to system"));
+  // The report takes keys after a short pause: pressed until it ends.
+  auto pressed = std::chrono::steady_clock::now() - 1s;
+  ASSERT_TRUE(session->wait_for([&](const TmuxSession::Screen& screen) {
+    if (contains(screen, "status 1")) return true;
+    if (std::chrono::steady_clock::now() - pressed >= 250ms) {
+      session->send("x");
+      pressed = std::chrono::steady_clock::now();
+    }
+    return false;
+  })) << joined(session->screen());
+  // The report's line again, on standard error, the guide's screen gone.
+  const TmuxSession::Screen after = session->screen();
+  EXPECT_EQ(0u, row_of(after, 1).rfind(report, 0)) << joined(after);
+  EXPECT_FALSE(contains(after, "Hit any key")) << joined(after);
+}
+
+TEST_F(WineConsoleTest, FolderWithANameBeyondAsciiIsRead) {
+  TempFolder folder;
+  const std::filesystem::path data = folder.path() / "Parcs \u00e9t\u00e9 \u2013 \u30c7\u30fc\u30bf";
+  std::filesystem::create_directory(data);
+  for (const char* name : {"KSTVPARK.DAT", "KSTVMAP.DAT", "KSTVMAP.PIC"})
+    std::filesystem::copy_file(kData / name, data / name);
+  auto session = start(folder.path(), shell_quote(data.filename().string()));
+  ASSERT_TRUE(shows(*session, "Press H for help", kStart)) << joined(session->screen());
+  session->send("x");
+  ASSERT_TRUE(shows(*session, "\u25BAAldrevane Gorge", 20s)) << joined(session->screen());
+  session->send("Escape");
+  EXPECT_TRUE(shows(*session, "status 0")) << joined(session->screen());
+}
+
+TEST_F(WineConsoleTest, ConsoleThatCannotShow43RowsGetsTheDisplayChecksMessage) {
+  TempFolder folder;
+  auto session = start(folder.path(), shell_quote(kData.string()), 80, 30);
+  ASSERT_TRUE(shows(*session, "status 0", kStart)) << joined(session->screen());
+  const TmuxSession::Screen screen = session->screen();
+  EXPECT_EQ("This program requires EGA or better.", row_of(screen, 1)) << joined(screen);
+  EXPECT_TRUE(contains(screen, "the console window has 80 x 30 cells")) << joined(screen);
+}
+
+}  // namespace
+}  // namespace kpg::testing
