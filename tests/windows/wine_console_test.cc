@@ -119,13 +119,13 @@ class WineConsoleTest : public ::testing::Test {
                    << ": the windows preset was not built (no x86_64-w64-mingw32-g++-posix?)";
   }
 
-  /// The program started in `folder` with `arguments` in a pane of
+  /// `program` started in `folder` with `arguments` in a pane of
   /// `columns` x `rows`; the pane stays after it ends, with its status.
   std::unique_ptr<TmuxSession> start(const std::filesystem::path& folder, const std::string& arguments, int columns = 80,
-                                     int rows = 43) {
+                                     int rows = 43, const std::filesystem::path& program = kProgram) {
     const std::string command = "cd " + shell_quote(folder.string()) +
                                 " && env -u DISPLAY -u WAYLAND_DISPLAY WINEPREFIX=" + shell_quote(kPrefix.string()) +
-                                " WINEDEBUG=-all timeout --foreground 60 wine " + shell_quote(kProgram.string()) + " " + arguments +
+                                " WINEDEBUG=-all timeout --foreground 60 wine " + shell_quote(program.string()) + " " + arguments +
                                 "; echo \"status $?\"; sleep 600";
     auto session = std::make_unique<TmuxSession>(columns, rows, command);
     EXPECT_TRUE(session->started());
@@ -263,6 +263,36 @@ TEST_F(WineConsoleTest, FolderWithANameBeyondAsciiIsRead) {
   for (const char* name : {"KSTVPARK.DAT", "KSTVMAP.DAT", "KSTVMAP.PIC"})
     std::filesystem::copy_file(kData / name, data / name);
   auto session = start(folder.path(), shell_quote(data.filename().string()));
+  ASSERT_TRUE(shows(*session, "Press H for help", kStart)) << joined(session->screen());
+  session->send("x");
+  ASSERT_TRUE(shows(*session, "\u25BAAldrevane Gorge", 20s)) << joined(session->screen());
+  session->send("Escape");
+  EXPECT_TRUE(shows(*session, "status 0")) << joined(session->screen());
+}
+
+TEST_F(WineConsoleTest, ZipHoldsTheProgramItsDataAndDocsAndTheProgramFindsItsDataBesideIt) {
+  const std::filesystem::path config = kProgram.parent_path() / "CPackConfig.cmake";
+  if (!std::filesystem::exists(config)) GTEST_SKIP() << "the windows preset was not configured";
+  TempFolder folder;
+  const CommandResult packed = run_command({"cpack", "-G", "ZIP", "--config", config.string(), "-B", folder.path().string()});
+  ASSERT_EQ(0, packed.status) << packed.output;
+  const std::string name = std::string("parkguide-") + KPG_VERSION + "-windows-x86_64";
+  const std::filesystem::path zip = folder.path() / (name + ".zip");
+  ASSERT_TRUE(std::filesystem::exists(zip)) << packed.output;
+  const std::filesystem::path unpacked = folder.path() / "unpacked";
+  std::filesystem::create_directory(unpacked);
+  const CommandResult listed = run_command({"sh", "-c", "cd " + shell_quote(unpacked.string()) + " && cmake -E tar xvf " + shell_quote(zip.string())});
+  ASSERT_EQ(0, listed.status) << listed.output;
+  for (const char* file : {"parkguide.exe", "README.md", "LICENSE", "data/KSTVPARK.DAT", "data/KSTVMAP.DAT", "data/KSTVMAP.PIC"})
+    EXPECT_TRUE(std::filesystem::is_regular_file(unpacked / name / file)) << file << " not in the zip:\n" << listed.output;
+  for (const char* file : {"KSTVPARK.DAT", "KSTVMAP.DAT", "KSTVMAP.PIC"})
+    EXPECT_EQ(std::filesystem::file_size(kData / file), std::filesystem::file_size(unpacked / name / "data" / file)) << file;
+
+  // Started from a folder without parks and with no folder given, the
+  // program reads the data beside it.
+  const std::filesystem::path elsewhere = folder.path() / "elsewhere";
+  std::filesystem::create_directory(elsewhere);
+  auto session = start(elsewhere, "", 80, 43, unpacked / name / "parkguide.exe");
   ASSERT_TRUE(shows(*session, "Press H for help", kStart)) << joined(session->screen());
   session->send("x");
   ASSERT_TRUE(shows(*session, "\u25BAAldrevane Gorge", 20s)) << joined(session->screen());
