@@ -30,10 +30,9 @@ constexpr const wchar_t* kTitle = L"Kestovarrien Provincial Parks Guide";
 /// at its next wait, before the handler puts the console back itself;
 /// Windows ends the process five seconds after the close.
 constexpr DWORD kCloseGrace = 3000;
-/// The exit statuses of a run ended from outside, as on Linux: a closed
-/// console as a hang-up, a Ctrl+C sent by another program as an interrupt.
+/// The exit status of a run ended by the console window's closing, as on
+/// Linux a terminal's hang-up.
 constexpr int kClosedStatus = 128 + 1;
-constexpr int kInterruptStatus = 128 + 2;
 
 std::string notice_text(int columns, int rows) {
   return "Please make the console window at least " + std::to_string(columns) + " x " + std::to_string(rows);
@@ -55,6 +54,7 @@ SHORT to_short(int value) { return static_cast<SHORT>(std::clamp(value, 0, 32767
 struct Shared {
   std::atomic<int> quit_status{0};
   std::atomic<int> breaks{0};
+  std::atomic<int> interrupts{0};
   HANDLE wake = nullptr;
   /// What puts the user's buffer back, for a close the program does not
   /// take in time.
@@ -75,9 +75,10 @@ BOOL WINAPI on_control(DWORD type) {
       SetEvent(shared->wake);
       return TRUE;
     case CTRL_C_EVENT:
-      // The keyboard's Ctrl+C comes as a key (processed input is off);
-      // this one was sent by another program.
-      shared->quit_status = kInterruptStatus;
+      // The keyboard's Ctrl+C comes as a key while processed input is
+      // off; one that comes as a signal all the same (a console on a
+      // terminal whose own Ctrl+C interrupts) is the same key.
+      ++shared->interrupts;
       SetEvent(shared->wake);
       return TRUE;
     default: {
@@ -428,6 +429,8 @@ void ConsoleHost::read_input() {
 HostEvent ConsoleHost::wait_event(std::optional<Micros> deadline) {
   for (;;) {
     for (int breaks = shared_.breaks.exchange(0); breaks > 0; --breaks) keys_.push_back({Key::kBreak, 0, kCtrlHeld, 0});
+    for (int count = shared_.interrupts.exchange(0); count > 0; --count)
+      keys_.push_back({Key::kCharacter, 'c', kCtrlHeld, 0});
     if (!keys_.empty()) {
       HostEvent event{HostEvent::kKey, keys_.front(), 0};
       keys_.pop_front();
@@ -460,7 +463,7 @@ HostEvent ConsoleHost::wait_event(std::optional<Micros> deadline) {
         draw(false);
       }
     }
-    if (!keys_.empty() || shared_.quit_status.load() || shared_.breaks.load()) continue;
+    if (!keys_.empty() || shared_.quit_status.load() || shared_.breaks.load() || shared_.interrupts.load()) continue;
     if (deadline && now() >= *deadline) return {HostEvent::kTimeout, {}, 0};
   }
 }

@@ -135,6 +135,27 @@ class WineConsoleTest : public ::testing::Test {
   static bool shows(const TmuxSession& session, const std::string& text, std::chrono::milliseconds limit = 10s) {
     return session.wait_for([&](const TmuxSession::Screen& screen) { return contains(screen, text); }, limit);
   }
+
+  /// Presses `key` until `text` shows: again after a quarter second in
+  /// which the screen did not change, for a screen that discards the keys
+  /// typed before it waits (after a pause, or a tone), which it does not
+  /// show. Once the screen changed the key was taken, and is not pressed
+  /// again.
+  static bool press_until(const TmuxSession& session, const std::string& key, const std::string& text) {
+    auto pressed = std::chrono::steady_clock::now() - 1s;
+    TmuxSession::Screen before;
+    bool taken = false;
+    return session.wait_for([&](const TmuxSession::Screen& screen) {
+      if (contains(screen, text)) return true;
+      if (!before.empty() && screen != before) taken = true;
+      if (!taken && std::chrono::steady_clock::now() - pressed >= 250ms) {
+        before = screen;
+        session.send(key);
+        pressed = std::chrono::steady_clock::now();
+      }
+      return false;
+    });
+  }
 };
 
 TEST_F(WineConsoleTest, TitleHelpListParkAndMapThenEscGivesTheConsoleBack) {
@@ -160,11 +181,11 @@ TEST_F(WineConsoleTest, TitleHelpListParkAndMapThenEscGivesTheConsoleBack) {
   EXPECT_NE(std::string::npos, row_of(session->screen(true), 1).find("\x1b[94m\u25BA"))
       << row_of(session->screen(true), 1);
 
-  // Down, by its scan code: the pointer on the second park.
-  session->send("Down");
-  ASSERT_TRUE(session->wait_for([](const TmuxSession::Screen& screen) {
-    return row_of(screen, 2).rfind("\u25BAAmbrevel Forest", 0) == 0 && row_of(screen, 1).rfind(" Aldrevane", 0) == 0;
-  })) << joined(session->screen());
+  // Down, by its scan code: the pointer on the second park (pressed again
+  // if the list's tone was still sounding, which discards it).
+  ASSERT_TRUE(press_until(*session, "Down", "\u25BAAmbrevel Forest")) << joined(session->screen());
+  EXPECT_EQ(0u, row_of(session->screen(), 2).rfind("\u25BAAmbrevel Forest", 0));
+  EXPECT_EQ(0u, row_of(session->screen(), 1).rfind(" Aldrevane Gorge", 0));
 
   session->send("Enter");
   ASSERT_TRUE(shows(*session, "Campsites:")) << joined(session->screen());
@@ -240,16 +261,8 @@ TEST_F(WineConsoleTest, MissingFileEndsInTheFatalReportAndItsLineOnTheConsoleAsF
   const std::string report = "File not found in line 56 of module KSTVPK20 at address ";
   ASSERT_TRUE(shows(*session, report)) << joined(session->screen());
   EXPECT_TRUE(contains(session->screen(), "Hit any key to return to system"));
-  // The report takes keys after a short pause: pressed until it ends.
-  auto pressed = std::chrono::steady_clock::now() - 1s;
-  ASSERT_TRUE(session->wait_for([&](const TmuxSession::Screen& screen) {
-    if (contains(screen, "status 1")) return true;
-    if (std::chrono::steady_clock::now() - pressed >= 250ms) {
-      session->send("x");
-      pressed = std::chrono::steady_clock::now();
-    }
-    return false;
-  })) << joined(session->screen());
+  // The report takes keys after a short pause.
+  ASSERT_TRUE(press_until(*session, "x", "status 1")) << joined(session->screen());
   // The report's line again, on standard error, the guide's screen gone.
   const TmuxSession::Screen after = session->screen();
   EXPECT_EQ(0u, row_of(after, 1).rfind(report, 0)) << joined(after);
@@ -268,6 +281,39 @@ TEST_F(WineConsoleTest, FolderWithANameBeyondAsciiIsRead) {
   ASSERT_TRUE(shows(*session, "\u25BAAldrevane Gorge", 20s)) << joined(session->screen());
   session->send("Escape");
   EXPECT_TRUE(shows(*session, "status 0")) << joined(session->screen());
+}
+
+TEST_F(WineConsoleTest, SearchTakesANumberAndCtrlCInItsEntryBreaksOff) {
+  TempFolder folder;
+  auto session = start(folder.path(), shell_quote(kData.string()));
+  ASSERT_TRUE(shows(*session, "Press H for help", kStart)) << joined(session->screen());
+  session->send("x");
+  ASSERT_TRUE(shows(*session, "\u25BAAldrevane Gorge", 20s)) << joined(session->screen());
+  // Keys typed while the list's tone sounds are discarded.
+  ASSERT_TRUE(press_until(*session, "s", "Enter search criteria:")) << joined(session->screen());
+  // Electrical hookups: the 19 parks with them, Ambrevel Forest (3071)
+  // first, Aldrevane Gorge (794) not among them.
+  session->type("2048");
+  session->send("Enter");
+  // Every park is flashed on the working row, the matching ones kept.
+  ASSERT_TRUE(shows(*session, "Press any key.", 20s)) << joined(session->screen());
+  const TmuxSession::Screen found = session->screen();
+  EXPECT_EQ(0u, row_of(found, 1).rfind("Ambrevel Forest", 0)) << joined(found);
+  EXPECT_EQ(0u, row_of(found, 20).rfind("Press any key.", 0)) << joined(found);
+  EXPECT_FALSE(contains(found, "Aldrevane Gorge")) << joined(found);
+  ASSERT_TRUE(press_until(*session, "x", "\u25BAAldrevane Gorge")) << joined(session->screen());
+
+  ASSERT_TRUE(press_until(*session, "s", "Enter search criteria:")) << joined(session->screen());
+  session->type("12");
+  ASSERT_TRUE(shows(*session, "Enter search criteria: 12")) << joined(session->screen());
+  // Wine's console on a terminal hears Ctrl+C as the terminal's interrupt,
+  // which the program takes as the key it is on Windows.
+  session->send("C-c");
+  ASSERT_TRUE(shows(*session, "Enter search criteria: 12*Break*")) << joined(session->screen());
+  ASSERT_TRUE(press_until(*session, "x", "status ")) << joined(session->screen());
+  const TmuxSession::Screen after = session->screen();
+  EXPECT_EQ("*Break*", row_of(after, 1)) << joined(after);
+  EXPECT_EQ("status 1", row_of(after, 2)) << joined(after);
 }
 
 TEST_F(WineConsoleTest, ZipHoldsTheProgramItsDataAndDocsAndTheProgramFindsItsDataBesideIt) {
