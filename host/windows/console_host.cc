@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <deque>
 #include <stdexcept>
 #include <string>
@@ -16,9 +17,11 @@
 #include "console/shown_screen.h"
 #include "graphics/cp437.h"
 #include "graphics/graphics_screen.h"
+#include "host/terminal/debug_log.h"
 #include "host/pixels/blink.h"
 #include "host/windows/console_cells.h"
 #include "host/windows/console_keys.h"
+#include "host/windows/wave_tone_player.h"
 
 namespace kpg {
 namespace {
@@ -105,9 +108,8 @@ class ConsoleHost final : public Host {
   HostEvent wait_event(std::optional<Micros> deadline) override;
   void present(const DisplayView& view) override;
   bool can_show_text(int columns, int rows) override;
-  // Silent for now: no sound device is opened.
-  void start_tone(int, Micros, Micros) override {}
-  void stop_tone() override {}
+  void start_tone(int frequency_hz, Micros length, Micros begins) override;
+  void stop_tone() override;
   void bell() override;
   void teletype(std::string_view text) override;
   std::uint8_t initial_lock_flags() override;
@@ -128,6 +130,8 @@ class ConsoleHost final : public Host {
   ConsolePalette palette() const;
 
   Clock::time_point started_ = Clock::now();
+  DebugLog log_{std::getenv(kDebugLogVariable)};
+  std::unique_ptr<TonePlayer> tones_;
   Shared shared_;
   HANDLE input_ = INVALID_HANDLE_VALUE;
   HANDLE user_output_ = INVALID_HANDLE_VALUE;
@@ -186,9 +190,17 @@ ConsoleHost::ConsoleHost() {
   // Keys as they are, Ctrl+C among them; size changes as events; no
   // selection with the mouse, which would stop the guide's output.
   SetConsoleMode(input_, ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS);
+  tones_ = make_wave_tone_player([this] { return now(); }, [this](std::string_view line) { log_.line(line); });
+  if (log_.on()) {
+    const Size found = window_size(user_info_);
+    log_.line("console " + std::to_string(found.columns) + " x " + std::to_string(found.rows) + ", buffer " +
+              std::to_string(user_info_.dwSize.X) + " x " + std::to_string(user_info_.dwSize.Y));
+  }
 }
 
 ConsoleHost::~ConsoleHost() {
+  tones_->stop();
+  tones_.reset();
   if (screen_ != INVALID_HANDLE_VALUE) {
     SetConsoleActiveScreenBuffer(user_output_);
     // The window is the console's, shared by its buffers: as it was.
@@ -275,6 +287,7 @@ void ConsoleHost::notice_size() {
   }
   if (window.columns != drawn_size_.columns || window.rows != drawn_size_.rows) {
     drawn_size_ = window;
+    if (log_.on()) log_.line("size " + std::to_string(window.columns) + " x " + std::to_string(window.rows));
     draw(true);
   }
 }
@@ -375,6 +388,18 @@ void ConsoleHost::set_cursor(const DisplayView::Cursor& cursor, int rows) {
   }
 }
 
+void ConsoleHost::start_tone(int frequency_hz, Micros length, Micros begins) {
+  if (log_.on())
+    log_.line("tone " + std::to_string(frequency_hz) + " Hz " + std::to_string(length.count()) + " us at " +
+              std::to_string(begins.count()) + " us");
+  tones_->start(frequency_hz, length, begins);
+}
+
+void ConsoleHost::stop_tone() {
+  if (log_.on()) log_.line("tone stopped at " + std::to_string(now().count()) + " us");
+  tones_->stop();
+}
+
 void ConsoleHost::bell() {
   // The console's own bell, rung by the character on whichever buffer shows.
   DWORD written = 0;
@@ -415,6 +440,9 @@ void ConsoleHost::read_input() {
                                     key.wVirtualScanCode, static_cast<char16_t>(key.uChar.UnicodeChar),
                                     key.dwControlKeyState};
         for (const KeyPress& press : console_key_presses(event)) {
+          if (log_.on())
+            log_.line("key " + key_name(press) + " (virtual key " + std::to_string(event.virtual_key) + ", scan " +
+                      std::to_string(event.scan_code) + ", state " + std::to_string(event.control_state) + ")");
           // Keys typed at the notice would act on a screen nobody sees.
           if (notice_shown_) continue;
           keys_.push_back(press);

@@ -6,10 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
+#include "console/console.h"
 #include "host/windows/console_cells.h"
 #include "tests/support/temp_folder.h"
 #include "tests/terminal/bundled_map.h"
@@ -119,12 +123,17 @@ class WineConsoleTest : public ::testing::Test {
                    << ": the windows preset was not built (no x86_64-w64-mingw32-g++-posix?)";
   }
 
-  /// `program` started in `folder` with `arguments` in a pane of
-  /// `columns` x `rows`; the pane stays after it ends, with its status.
+  /// `program` started in `folder` with `arguments` (and the variables
+  /// `environment` sets) in a pane of `columns` x `rows`; the pane stays
+  /// after it ends, with its status.
   std::unique_ptr<TmuxSession> start(const std::filesystem::path& folder, const std::string& arguments, int columns = 80,
-                                     int rows = 43, const std::filesystem::path& program = kProgram) {
-    const std::string command = "cd " + shell_quote(folder.string()) +
-                                " && env -u DISPLAY -u WAYLAND_DISPLAY WINEPREFIX=" + shell_quote(kPrefix.string()) +
+                                     int rows = 43, const std::filesystem::path& program = kProgram,
+                                     const std::string& environment = "") {
+    const std::string command = "cd " + shell_quote(folder.string()) + " && env -u DISPLAY -u WAYLAND_DISPLAY " +
+                                environment + " WINEPREFIX=" + shell_quote(kPrefix.string()) +
+                                // Wine's sound drivers off: ALSA's complaints of a machine
+                                // without a sound card would be written over the pane.
+                                " WINEDLLOVERRIDES='mscoree,mshtml=;winealsa.drv,winepulse.drv,wineoss.drv=d'" +
                                 " WINEDEBUG=-all timeout --foreground 60 wine " + shell_quote(program.string()) + " " + arguments +
                                 "; echo \"status $?\"; sleep 600";
     auto session = std::make_unique<TmuxSession>(columns, rows, command);
@@ -314,6 +323,61 @@ TEST_F(WineConsoleTest, SearchTakesANumberAndCtrlCInItsEntryBreaksOff) {
   const TmuxSession::Screen after = session->screen();
   EXPECT_EQ("*Break*", row_of(after, 1)) << joined(after);
   EXPECT_EQ("status 1", row_of(after, 2)) << joined(after);
+}
+
+TEST_F(WineConsoleTest, ListTonesAreTimedAsOnLinuxAndTheDebugLogTellsThem) {
+  TempFolder folder;
+  const std::filesystem::path log = folder.path() / "debug.log";
+  auto session = start(folder.path(), shell_quote(kData.string()), 80, 43, kProgram,
+                       "KPG_DEBUG_LOG=" + shell_quote(log.string()));
+  ASSERT_TRUE(shows(*session, "Press H for help", kStart)) << joined(session->screen());
+  session->send("x");
+  ASSERT_TRUE(shows(*session, "\u25BAAldrevane Gorge", 20s)) << joined(session->screen());
+  auto log_text = [&] {
+    std::ifstream file(log);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+  };
+  // The list takes keys again once it started a key's tone: waited for in
+  // the log.
+  auto tones_logged = [&](std::size_t count) {
+    return session->wait_for([&](const TmuxSession::Screen&) {
+      const std::string text = log_text();
+      std::size_t found = 0;
+      for (std::size_t at = text.find(" tone "); at != std::string::npos; at = text.find(" tone ", at + 1)) ++found;
+      return found >= count;
+    });
+  };
+  ASSERT_TRUE(press_until(*session, "Down", "\u25BAAmbrevel Forest")) << joined(session->screen());
+  ASSERT_TRUE(tones_logged(1)) << log_text();
+  // A key the list does not handle: the 400 Hz beep, then the park's tone
+  // again, joined to its end.
+  session->type("q");
+  ASSERT_TRUE(tones_logged(3)) << log_text();
+  session->send("Escape");
+  ASSERT_TRUE(shows(*session, "status 0")) << joined(session->screen()) << log_text();
+
+  struct Tone {
+    int frequency;
+    long long length, at;
+  };
+  std::vector<Tone> tones;
+  std::ifstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    Tone tone{};
+    const std::size_t at = line.find(" tone ");
+    if (at != std::string::npos &&
+        std::sscanf(line.c_str() + at, " tone %d Hz %lld us at %lld us", &tone.frequency, &tone.length, &tone.at) == 3)
+      tones.push_back(tone);
+  }
+  ASSERT_EQ(3u, tones.size()) << "tones in the log: " << tones.size();
+  const long long park_tone = tone_units_to_micros(tone_units(0.75)).count();
+  const long long beep = tone_units_to_micros(tone_units(2)).count();
+  EXPECT_EQ(74, tones[0].frequency);
+  EXPECT_EQ(park_tone, tones[0].length);
+  EXPECT_EQ(400, tones[1].frequency);
+  EXPECT_EQ(beep, tones[1].length);
+  EXPECT_EQ(74, tones[2].frequency);
+  EXPECT_EQ(tones[1].at + tones[1].length, tones[2].at);
 }
 
 TEST_F(WineConsoleTest, ZipHoldsTheProgramItsDataAndDocsAndTheProgramFindsItsDataBesideIt) {

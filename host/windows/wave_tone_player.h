@@ -1,0 +1,24 @@
+// The tones on Windows' wave output (waveOut): the same square-wave
+// samples and joins as the Linux hosts (host/audio/tone_stream.h), fed to
+// the device a few short buffers ahead by a sound thread of their own.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include "host/audio/tone_player.h"
+
+namespace kpg {
+
+/// A player that opens the sound device at the first tone, on its sound
+/// thread, and closes it after a second of silence, so that no wait of
+/// the program waits for the device and an idle guide keeps no thread
+/// busy. `clock` is the host's clock; `note` is given a line for the
+/// debug log when there is no sound (no device, no thread), on the thread
+/// that calls start(). Without a device the tones are silent; the console
+/// keeps their timing all the same.
+std::unique_ptr<TonePlayer> make_wave_tone_player(std::function<Micros()> clock,
+                                                  std::function<void(std::string_view)> note);
+
+}  // namespace kpg
