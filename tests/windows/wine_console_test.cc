@@ -310,6 +310,19 @@ TEST_F(WineConsoleTest, SearchTakesANumberAndCtrlCInItsEntryBreaksOff) {
   EXPECT_EQ(0u, row_of(found, 1).rfind("Ambrevel Forest", 0)) << joined(found);
   EXPECT_EQ(0u, row_of(found, 20).rfind("Press any key.", 0)) << joined(found);
   EXPECT_FALSE(contains(found, "Aldrevane Gorge")) << joined(found);
+  // "Press any key." blinks, white on red (31 on 4; ANSI red is 1): the
+  // console has no blinking, so the host draws it in its background in
+  // the off phase.
+  auto press_any_key_in = [&](int foreground) {
+    return session->wait_for([&](const TmuxSession::Screen&) {
+      const std::vector<PaneCell> cells = pane_cells(row_of(session->screen(true), 20));
+      return cells.size() > 1 && cells[1].character == "r" && cells[1].foreground == foreground &&
+             cells[1].background == 1;
+    }, 3s);
+  };
+  EXPECT_TRUE(press_any_key_in(15)) << row_of(session->screen(true), 20);
+  EXPECT_TRUE(press_any_key_in(1)) << row_of(session->screen(true), 20);
+  EXPECT_TRUE(press_any_key_in(15)) << row_of(session->screen(true), 20);
   ASSERT_TRUE(press_until(*session, "x", "\u25BAAldrevane Gorge")) << joined(session->screen());
 
   ASSERT_TRUE(press_until(*session, "s", "Enter search criteria:")) << joined(session->screen());
