@@ -169,11 +169,11 @@ ConsoleHost::ConsoleHost() {
     input_ = open_console(L"CONIN$");
     own_input_ = true;
   }
-  user_output_ = GetStdHandle(STD_OUTPUT_HANDLE);
-  if (user_output_ == INVALID_HANDLE_VALUE || !GetConsoleScreenBufferInfo(user_output_, &user_info_)) {
-    user_output_ = open_console(L"CONOUT$");
-    own_output_ = true;
-  }
+  // The user's buffer by a handle of its own, opened while it is the
+  // active one: a standard handle may stand for whichever buffer is active
+  // (Wine's does), and could not make the user's active again.
+  user_output_ = open_console(L"CONOUT$");
+  own_output_ = true;
   if (input_ == INVALID_HANDLE_VALUE || user_output_ == INVALID_HANDLE_VALUE ||
       !GetConsoleMode(input_, &user_input_mode_) || !GetConsoleScreenBufferInfo(user_output_, &user_info_))
     throw std::runtime_error("there is no console to run in");

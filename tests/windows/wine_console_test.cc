@@ -262,6 +262,42 @@ TEST_F(WineConsoleTest, TitleHelpListParkAndMapThenEscGivesTheConsoleBack) {
   EXPECT_NE(kTitle, session->format("#{pane_title}"));
 }
 
+TEST_F(WineConsoleTest, TheUsersBufferIsShownAgainAsFoundAfterEscAndAfterTheReport) {
+  // Wine's command interpreter writes a line into the console's buffer,
+  // runs the guide in the same console, then writes the guide's status.
+  TempFolder folder;
+  std::filesystem::copy_file(kProgram, folder.path() / "parkguide.exe");
+  for (const bool missing : {false, true}) {
+    SCOPED_TRACE(missing ? "the report" : "Esc");
+    const std::string data = missing ? (folder.path() / "nowhere").string() : kData.string();
+    auto session = start(folder.path(),
+                         "/c " + shell_quote("echo before the guide & parkguide.exe " + data + " & echo after %errorlevel%"),
+                         80, 43, "cmd");
+    ASSERT_TRUE(shows(*session, "Press H for help", kStart)) << joined(session->screen());
+    EXPECT_FALSE(contains(session->screen(), "before the guide"));
+    session->send("x");
+    if (missing) {
+      ASSERT_TRUE(shows(*session, "Hit any key to return to system")) << joined(session->screen());
+      ASSERT_TRUE(press_until(*session, "x", "after 1")) << joined(session->screen());
+    } else {
+      ASSERT_TRUE(shows(*session, "\u25BAAldrevane Gorge", 20s)) << joined(session->screen());
+      ASSERT_TRUE(press_until(*session, "Escape", "after 0")) << joined(session->screen());
+    }
+    const TmuxSession::Screen after = session->screen();
+    // The buffer as it was, its cursor where it was: the report's line,
+    // on standard error, follows on the next row.
+    EXPECT_EQ("before the guide", row_of(after, 1)) << joined(after);
+    if (missing) {
+      EXPECT_EQ(0u, row_of(after, 2).rfind("Path not found in line 56 of module KSTVPK20", 0)) << joined(after);
+      EXPECT_EQ("after 1", row_of(after, 3)) << joined(after);
+    } else {
+      EXPECT_EQ("after 0", row_of(after, 2)) << joined(after);
+    }
+    EXPECT_FALSE(contains(after, "Aldrevane")) << joined(after);
+    EXPECT_FALSE(contains(after, "Hit any key")) << joined(after);
+  }
+}
+
 TEST_F(WineConsoleTest, MissingFileEndsInTheFatalReportAndItsLineOnTheConsoleAsFound) {
   TempFolder folder;  // no data files in it
   auto session = start(folder.path(), "");
