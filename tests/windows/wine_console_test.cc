@@ -129,13 +129,15 @@ class WineConsoleTest : public ::testing::Test {
   std::unique_ptr<TmuxSession> start(const std::filesystem::path& folder, const std::string& arguments, int columns = 80,
                                      int rows = 43, const std::filesystem::path& program = kProgram,
                                      const std::string& environment = "") {
-    const std::string command = "cd " + shell_quote(folder.string()) + " && env -u DISPLAY -u WAYLAND_DISPLAY " +
-                                environment + " WINEPREFIX=" + shell_quote(kPrefix.string()) +
-                                // Wine's sound drivers off: ALSA's complaints of a machine
-                                // without a sound card would be written over the pane.
-                                " WINEDLLOVERRIDES='mscoree,mshtml=;winealsa.drv,winepulse.drv,wineoss.drv=d'" +
-                                " WINEDEBUG=-all timeout --foreground 60 wine " + shell_quote(program.string()) + " " + arguments +
-                                "; echo \"status $?\"; sleep 600";
+    // No X display, so that Wine opens no window; the console's characters
+    // in UTF-8, which Wine writes in the locale's encoding; Wine's sound
+    // drivers off, as ALSA's complaints of a machine without a sound card
+    // would be written over the pane; the prefix made for the tests.
+    const std::string command =
+        "cd " + shell_quote(folder.string()) + " && env -u DISPLAY -u WAYLAND_DISPLAY " + environment +
+        " LC_ALL=C.UTF-8 WINEDLLOVERRIDES='mscoree,mshtml=;winealsa.drv,winepulse.drv,wineoss.drv=d'" +
+        " WINEPREFIX=" + shell_quote(kPrefix.string()) + " WINEDEBUG=-all timeout --foreground 60 wine " +
+        shell_quote(program.string()) + " " + arguments + "; echo \"status $?\"; sleep 600";
     auto session = std::make_unique<TmuxSession>(columns, rows, command);
     EXPECT_TRUE(session->started());
     return session;
