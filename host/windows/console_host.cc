@@ -190,7 +190,10 @@ ConsoleHost::ConsoleHost() {
   // Keys as they are, Ctrl+C among them; size changes as events; no
   // selection with the mouse, which would stop the guide's output.
   SetConsoleMode(input_, ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS);
-  tones_ = make_wave_tone_player([this] { return now(); }, [this](std::string_view line) { log_.line(line); });
+  // The host's clock by value: the sound thread may outlive the host.
+  tones_ = make_wave_tone_player(
+      [started = started_] { return std::chrono::duration_cast<Micros>(Clock::now() - started); },
+      [this](std::string_view line) { log_.line(line); });
   if (log_.on()) {
     const Size found = window_size(user_info_);
     log_.line("console " + std::to_string(found.columns) + " x " + std::to_string(found.rows) + ", buffer " +

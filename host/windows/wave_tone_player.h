@@ -14,10 +14,12 @@ namespace kpg {
 /// A player that opens the sound device at the first tone, on its sound
 /// thread, and closes it after a second of silence, so that no wait of
 /// the program waits for the device and an idle guide keeps no thread
-/// busy. `clock` is the host's clock; `note` is given a line for the
-/// debug log when there is no sound (no device, no thread), on the thread
-/// that calls start(). Without a device the tones are silent; the console
-/// keeps their timing all the same.
+/// busy; at the end a thread caught in its driver is let go after a
+/// quarter of a second. `clock` gives the host's time, and may be called
+/// by that thread after the host has gone (it must hold nothing of the
+/// host's); `note` is given a line for the debug log when there is no sound
+/// (no device, no thread), on the thread that calls start(). Without a
+/// device the tones are silent; the console keeps their timing all the same.
 std::unique_ptr<TonePlayer> make_wave_tone_player(std::function<Micros()> clock,
                                                   std::function<void(std::string_view)> note);
 
