@@ -396,9 +396,12 @@ var guidePage = (function () {
     Module.ccall('guide_restart', 'number', [], [], {async: true});
   }
 
-  // After the first visit the guide opens with no network.
+  // After the first visit the guide opens with no network. The worker's
+  // script is always asked of the server, whatever the HTTP cache holds,
+  // so that a new build is found on the next visit.
   if ('serviceWorker' in navigator) {
-    window.addEventListener('load', () => navigator.serviceWorker.register('service_worker.js').catch(() => {}));
+    window.addEventListener('load', () =>
+      navigator.serviceWorker.register('service_worker.js', {updateViaCache: 'none'}).catch(() => {}));
   }
 
   return page;

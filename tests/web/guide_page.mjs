@@ -11,22 +11,30 @@ const kTypes = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'applic
                 '.webmanifest': 'application/manifest+json', '.png': 'image/png'};
 
 /// Serves `folder` on 127.0.0.1 at a free port (or `port`); resolves to
-/// {url, port, close}, close ending the open connections too.
-export function serve(folder, port = 0) {
+/// {url, port, requests (the paths asked, in order), close}, close ending
+/// the open connections too. With `lastModified` (a Date) every file is
+/// sent with that Last-Modified and no Cache-Control, as a plain static
+/// server sends a deployment's files, which lets the browser's HTTP cache
+/// keep them by its own heuristics.
+export function serve(folder, port = 0, {lastModified = null} = {}) {
+  const requests = [];
   const server = createServer((request, response) => {
     const path = normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname));
+    requests.push(path);
     const file = join(folder, path === '/' ? 'index.html' : path);
     if (!file.startsWith(folder) || !existsSync(file) || !statSync(file).isFile()) {
       response.writeHead(404).end();
       return;
     }
-    response.writeHead(200, {'Content-Type': kTypes[extname(file)] || 'application/octet-stream'});
+    const headers = {'Content-Type': kTypes[extname(file)] || 'application/octet-stream'};
+    if (lastModified) headers['Last-Modified'] = lastModified.toUTCString();
+    response.writeHead(200, headers);
     createReadStream(file).pipe(response);
   });
   return new Promise((resolve) => {
     server.listen(port, '127.0.0.1', () => {
       const at = server.address().port;
-      resolve({url: `http://127.0.0.1:${at}/`, port: at, close: () => new Promise((r) => {
+      resolve({url: `http://127.0.0.1:${at}/`, port: at, requests, close: () => new Promise((r) => {
         server.close(r);
         server.closeAllConnections();
       })});
