@@ -11,9 +11,13 @@ var guidePage = (function () {
   // A tone that begins at most this long (host seconds) after the last one
   // ended starts exactly at its end, as in the window's sound stream.
   const kJoinSlack = 0.001;
-  // The audio context is suspended this long after the last tone, so that
-  // a page waiting for a key keeps no audio thread busy.
-  const kAudioRest = 1.0;
+  // The audio context keeps running, silent, this long after the last
+  // tone or key, and is suspended after it, so that a page left waiting
+  // keeps no audio thread busy. Long, because a browser may take a second
+  // or more to resume suspended audio (Firefox does), which would put the
+  // tone of a key after a pause that much late; a page may change it
+  // (guidePage.audioRest, in seconds).
+  const kAudioRest = 60;
 
   const canvas = document.getElementById('screen');
   const context2d = canvas.getContext('2d');
@@ -137,23 +141,34 @@ var guidePage = (function () {
   // way while the guide works out the key's tone.
   function unlockAudio() {
     if (audio) {
-      wakeAudio();
+      wakeAudio(true);
+      if (audio.state === 'running' && !suspending && !resuming) restAudioAfter(runLeft());
       return;
     }
     const Context = window.AudioContext || window.webkitAudioContext;
     if (!Context) return;
     audio = new Context();
-    audio.onstatechange = () => { if (audio.state !== 'running') forgetRun(); };
-    restAudioAfter(0);
+    audio.onstatechange = () => {
+      if (audio.state !== 'running') forgetRun();
+      else if (resuming && !suspending) resumed();
+    };
+    if (audio.state === 'running') restAudioAfter(0);
+    else wakeAudio();
   }
 
+  page.audioRest = kAudioRest;
   function restAudioAfter(seconds) {
     clearTimeout(restTimer);
     restTimer = setTimeout(() => {
       suspending = true;
       forgetRun();
       audio.suspend().then(() => { suspending = false; });
-    }, (Math.max(0, seconds) + kAudioRest) * 1000);
+    }, (Math.max(0, seconds) + page.audioRest) * 1000);
+  }
+
+  // Seconds until the tones placed have played.
+  function runLeft() {
+    return run ? Math.max(0, (run.end - audio.currentTime * audio.sampleRate) / audio.sampleRate) : 0;
   }
 
   // Keys with Ctrl, Alt or Meta are the browser's (zoom, find, history,
@@ -324,23 +339,32 @@ var guidePage = (function () {
       sources.push(source);
       source.onended = () => { sources = sources.filter((s) => s !== source); };
     }
-    restAudioAfter((run.end - audio.currentTime * rate) / rate);
+    restAudioAfter(runLeft());
   }
 
   // The audio clock stands still while the audio is suspended, so a run
   // does not outlive it: tones handed over meanwhile wait for the resume
-  // and then start a new run.
-  function wakeAudio() {
-    if ((audio.state === 'running' && !suspending) || resuming) return;
+  // and then start a new run, but for those whose time is over by then.
+  // A resume is asked again at every key: one may never complete (Firefox
+  // with no sound device), and tones must not wait on it for good.
+  function wakeAudio(atKey = false) {
+    if (audio.state === 'running' && !suspending && !resuming) return;
+    if (resuming && !atKey) return;
+    clearTimeout(restTimer);
     resuming = true;
-    audio.resume().then(() => {
-      resuming = false;
-      const tones = waiting;
-      waiting = [];
-      forgetRun();
-      for (const tone of tones) place(tone.frequency, tone.begins, tone.length, tone.handed);
-      restAudioAfter(run ? (run.end - audio.currentTime * audio.sampleRate) / audio.sampleRate : 0);
-    });
+    audio.resume().then(() => { if (audio.state === 'running') resumed(); }, () => {});
+  }
+
+  function resumed() {
+    if (!resuming) return;
+    resuming = false;
+    const tones = waiting;
+    waiting = [];
+    forgetRun();
+    const now = performance.now() / 1000;
+    for (const tone of tones)
+      if (tone.handed + tone.length > now) place(tone.frequency, tone.begins, tone.length, tone.handed);
+    restAudioAfter(runLeft());
   }
 
   // The console reads its clock right after handing a tone over and takes

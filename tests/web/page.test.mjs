@@ -370,20 +370,69 @@ describe('the guide in a web page', () => {
     await page.close();
   });
 
-  test('after 2 and 10 s of silence, with the audio suspended, a key is heard within 50 ms', async () => {
-    const delays = await Promise.all([2000, 10000].map(async (silence) => {
-      const {page} = await openList();
-      await page.keyboard.press('ArrowDown');
-      await page.waitForFunction(() => window.recordedTones.length === 1);
-      await page.waitForFunction(() => window.audioContexts[0].state === 'suspended');
-      await new Promise((done) => setTimeout(done, silence));
-      await page.keyboard.press('ArrowDown');
-      await page.waitForFunction(() => window.recordedTones.length === 2);
-      const [key, tone] = await page.evaluate(() => [window.keyTimes.at(-1), window.recordedTones[1]]);
-      await page.close();
-      return toneFrames(tone).heardAt - key;
-    }));
-    for (const [i, delay] of delays.entries()) assert.ok(delay >= 0 && delay < 50, `after ${[2, 10][i]} s: ${delay.toFixed(1)} ms`);
+  // The delay from the last key to its tone's start, in ms, after
+  // `silence` ms without a key; `prepare` runs in the page first.
+  async function keyToTone(silence, prepare = () => {}, waitFor = null) {
+    const {page} = await openList();
+    await page.evaluate(prepare);
+    await page.keyboard.press('ArrowDown');
+    await page.waitForFunction(() => window.recordedTones.length === 1);
+    if (waitFor) await page.waitForFunction(waitFor);
+    await new Promise((done) => setTimeout(done, silence));
+    const state = await page.evaluate(() => window.audioContexts[0].state);
+    const before = await page.evaluate(() => window.recordedTones.length);
+    await page.keyboard.press('ArrowDown');
+    await page.waitForFunction((n) => window.recordedTones.length > n, before);
+    const [key, tones] = await page.evaluate(() => [window.keyTimes.at(-1), window.recordedTones]);
+    await page.close();
+    return {state, delay: toneFrames(tones.at(-1)).heardAt - key, tones: tones.length - before};
+  }
+
+  test('after 2, 5 and 30 s of silence a key is heard within 60 ms, the audio kept running; once it rested and was suspended, too', async () => {
+    const rested = () => window.audioContexts[0].state === 'suspended';
+    const runs = await Promise.all([
+      ...[2000, 5000, 30000].map((silence) => keyToTone(silence)),
+      keyToTone(2000, () => { guidePage.audioRest = 0.5; }, rested),
+    ]);
+    for (const [i, {state, delay}] of runs.entries()) {
+      const name = ['after 2 s', 'after 5 s', 'after 30 s', 'suspended, after 2 s'][i];
+      assert.equal(state, i < 3 ? 'running' : 'suspended', `${name}: the audio was ${state}`);
+      assert.ok(delay >= 0 && delay < 60, `${name}: ${delay.toFixed(1)} ms`);
+    }
+  });
+
+  test('a resume of the audio that never completes is asked again at the next key, which is heard', async () => {
+    const hangOnce = () => {
+      guidePage.audioRest = 0.3;
+      const resume = AudioContext.prototype.resume;
+      let hung = false;
+      window.resumes = 0;
+      AudioContext.prototype.resume = function () {
+        ++window.resumes;
+        if (hung) return resume.call(this);
+        hung = true;
+        return new Promise(() => {});
+      };
+    };
+    const {page} = await openList();
+    await page.evaluate(hangOnce);
+    await page.keyboard.press('ArrowDown');
+    await page.waitForFunction(() => window.recordedTones.length === 1);
+    await page.waitForFunction(() => window.audioContexts[0].state === 'suspended');
+    await page.keyboard.press('ArrowDown');  // its resume hangs: no tone
+    await waitForText(page, '\u25BA' + parks()[2].name);
+    await new Promise((done) => setTimeout(done, 300));
+    assert.equal(await page.evaluate(() => window.recordedTones.length), 1, 'no tone while the resume hangs');
+    await page.keyboard.press('ArrowDown');
+    await page.waitForFunction(() => window.recordedTones.length === 2);
+    const [key, tones, resumes] = await page.evaluate(() => [window.keyTimes.at(-1), window.recordedTones, window.resumes]);
+    assert.ok(resumes >= 2, `resumes asked: ${resumes}`);
+    const delay = toneFrames(tones[1]).heardAt - key;
+    assert.ok(delay >= 0 && delay < 60, `the next key's tone ${delay.toFixed(1)} ms after it`);
+    // The hung key's tone, long over, is not played late.
+    await new Promise((done) => setTimeout(done, 200));
+    assert.equal(await page.evaluate(() => window.recordedTones.length), 2);
+    await page.close();
   });
 
   test('Esc ends the guide; the page says so and a key starts it again inside the page', async () => {
