@@ -107,7 +107,9 @@ var guidePage = (function () {
   window.addEventListener('resize', layout);
   if (window.visualViewport) window.visualViewport.addEventListener('resize', layout);
 
+  const loading = document.getElementById('loading');
   page.paint = function (width, height, rgba, x, y, w, h) {
+    loading.hidden = true;
     if (!image || image.width !== width || image.height !== height) {
       canvas.width = width;
       canvas.height = height;
@@ -122,7 +124,9 @@ var guidePage = (function () {
     context2d.putImageData(image, 0, 0, x, y, w, h);
   };
 
+  let shownText = '';
   page.setText = function (text) {
+    shownText = text;
     screenText.textContent = text;
     page.shown.push({at: performance.now(), text: text});
     if (page.shown.length > 100) page.shown.shift();
@@ -209,6 +213,7 @@ var guidePage = (function () {
     if (event.target === showText && (event.code === 'Enter' || event.code === 'Space')) return;
     if (!kModifierKeys.includes(event.code)) showKeyBar(false);
     if (browserKeeps(event)) return;
+    tapKeys = [];  // a key of the user's own ends a tap's keys
     if (!kModifierKeys.includes(event.code)) event.preventDefault();
     locks = {capsLock: event.getModifierState('CapsLock'), numLock: event.getModifierState('NumLock')};
     sendKey(event);
@@ -233,18 +238,70 @@ var guidePage = (function () {
   keyBar.addEventListener('click', (event) => {
     const button = event.target.closest('button');
     if (!button) return;
+    tapKeys = [];
     sendKey({code: button.dataset.code, key: button.dataset.key, shiftKey: false, ctrlKey: false, altKey: false, repeat: false});
   });
-  // A tap on the picture where the screen asks for any key is that key.
-  canvas.addEventListener('click', () => {
-    if (anyKey || ended) sendKey({code: 'Space', key: ' ', shiftKey: false, ctrlKey: false, altKey: false, repeat: false});
+  // A tap on the picture where the screen asks for any key is that key;
+  // on the park list, a tap on a name is the keys that bring the pointer
+  // there, or Enter on the name pointed at.
+  const tapped = (code) => ({code, key: code, shiftKey: false, ctrlKey: false, altKey: false, repeat: false});
+  let tapKeys = [];
+  canvas.addEventListener('click', (event) => {
+    if (anyKey || ended) {
+      sendKey({code: 'Space', key: ' ', shiftKey: false, ctrlKey: false, altKey: false, repeat: false});
+      return;
+    }
+    tapKeys = listKeys(event.clientX, event.clientY) || [];
+    if (awaitingKey) page.waitsForKey();
   });
+  let awaitingKey = false;  // the guide waits for a key and has none
+  page.waitsForKey = function () {
+    awaitingKey = true;
+    if (tapKeys.length && !keys.length) sendKey(tapped(tapKeys.shift()));
+  };
+
+  // The list: 42 names a column in two columns of the 80 x 43 text screen,
+  // the pointer (U+25BA as the screen text has it) in the column before
+  // the name chosen. The keys from the pointed name to the one at a point
+  // of the page, the way the arrows move the pointer: Left or Right to the
+  // other column on the same row, then Up or Down; null off the list.
+  const kListSides = [0, 39];  // the pointer's column, left and right
+  function listKeys(x, y) {
+    if (canvas.width !== 640 || canvas.height !== 350) return null;
+    const rows = shownText.split('\n');
+    let from = null;
+    rows.forEach((line, row) => kListSides.forEach((column, side) => {
+      if (row < 42 && line[column] === '\u25BA') from = {row, side};
+    }));
+    if (!from) return null;
+    const box = canvas.getBoundingClientRect();
+    const column = Math.floor(((x - box.left) / box.width) * 80);
+    const row = Math.floor(((y - box.top) / box.height) * (350 / 8));
+    const side = column >= kListSides[1] ? 1 : 0;
+    if (row < 0 || row >= 42 || !(rows[row] || '').charAt(kListSides[side] + 1).trim()) return null;
+    if (row === from.row && side === from.side) return ['Enter'];
+    const steps = side === from.side ? [] : [side > from.side ? 'ArrowRight' : 'ArrowLeft'];
+    for (let at = from.row; at !== row; at += Math.sign(row - from.row)) steps.push(row > from.row ? 'ArrowDown' : 'ArrowUp');
+    return steps;
+  }
   document.addEventListener('pointerdown', (event) => {
     if (event.pointerType === 'touch') showKeyBar(true);
   });
+  // The end notice keeps clear of the key bar, above it or beside it.
+  new ResizeObserver(() => {
+    const beside = document.body.classList.contains('beside');
+    document.body.style.setProperty('--bar-height', keyBar.hidden || beside ? '0px' : keyBar.offsetHeight + 'px');
+    document.body.style.setProperty('--bar-width', keyBar.hidden || !beside ? '0px' : keyBar.offsetWidth + 'px');
+  }).observe(keyBar);
 
-  page.setScreenState = function (isEntering, asksAnyKey) {
+  // The bar's H where the screen offers help (the title).
+  const helpKey = document.getElementById('help-key');
+  page.setScreenState = function (isEntering, asksAnyKey, offersHelp) {
     anyKey = asksAnyKey;
+    if (helpKey.hidden === offersHelp) {
+      helpKey.hidden = !offersHelp;
+      layout();
+    }
     if (entering === isEntering) return;
     entering = isEntering;
     digitPad.hidden = !entering;
@@ -257,6 +314,7 @@ var guidePage = (function () {
   page.takeKey = function (code, codeSize, key, keySize) {
     const next = keys.shift();
     if (!next) return 0;
+    awaitingKey = false;
     stringToUTF8(next.code, code, codeSize);
     stringToUTF8(next.key, key, keySize);
     let flags = flagBits.taken;

@@ -45,13 +45,13 @@ std::string screen_text(const ShownScreen& screen) {
 
 ScreenAsks screen_asks(const ShownScreen& screen) {
   switch (screen.role.kind) {
-    case ScreenRole::kSearchPrompt: return {true, false};
-    case ScreenRole::kTitle:
+    case ScreenRole::kSearchPrompt: return {true, false, false};
+    case ScreenRole::kTitle: return {false, true, true};
     case ScreenRole::kHelp:
     case ScreenRole::kParkPage:
     case ScreenRole::kMap:
     case ScreenRole::kSearchResults:
-    case ScreenRole::kReport: return {false, true};
+    case ScreenRole::kReport: return {false, true, false};
     case ScreenRole::kNone:
     case ScreenRole::kLoading:
     case ScreenRole::kList:

@@ -38,6 +38,7 @@ class Announcer {
 struct ScreenAsks {
   bool number = false;   ///< the search's number entry is open: the digits are wanted
   bool any_key = false;  ///< any key goes on (a tap on the picture is one)
+  bool help = false;     ///< H shows the help (the title): the bar offers H
 };
 ScreenAsks screen_asks(const ShownScreen& screen);
 

@@ -20,8 +20,9 @@ EM_JS(void, page_paint, (int width, int height, const std::uint8_t* rgba, int x,
       { guidePage.paint(width, height, rgba, x, y, w, h); });
 EM_JS(void, page_set_text, (const char* text), { guidePage.setText(UTF8ToString(text)); });
 EM_JS(void, page_announce, (const char* words), { guidePage.announce(UTF8ToString(words)); });
-EM_JS(void, page_set_screen_state, (int number, int any_key),
-      { guidePage.setScreenState(number !== 0, any_key !== 0); });
+EM_JS(void, page_waits_for_key, (), { guidePage.waitsForKey(); });
+EM_JS(void, page_set_screen_state, (int number, int any_key, int help),
+      { guidePage.setScreenState(number !== 0, any_key !== 0, help !== 0); });
 EM_JS(int, page_take_key, (char* code, int code_size, char* key, int key_size),
       { return guidePage.takeKey(code, code_size, key, key_size); });
 EM_JS(void, page_key_flags, (int taken, int shift, int ctrl, int alt, int caps_lock, int num_lock, int repeat), {
@@ -126,7 +127,7 @@ void WebHost::show() {
   const std::string text = screen_text(shown);
   page_set_text(text.c_str());
   const ScreenAsks asks = screen_asks(shown);
-  page_set_screen_state(asks.number ? 1 : 0, asks.any_key ? 1 : 0);
+  page_set_screen_state(asks.number ? 1 : 0, asks.any_key ? 1 : 0, asks.help ? 1 : 0);
 }
 
 void WebHost::draw() {
@@ -159,6 +160,9 @@ HostEvent WebHost::wait_event(std::optional<Micros> deadline) {
     const std::string words = announcer_.at_wait(readable());
     if (!words.empty()) page_announce(words.c_str());
   }
+  // The page hands over the keys of a tap one at a time, each when the
+  // guide waits for it, as the guide drops keys typed while it works.
+  if (!deadline) page_waits_for_key();
   for (;;) {
     char code[32];
     char key[32];

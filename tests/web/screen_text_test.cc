@@ -138,23 +138,24 @@ TEST(ScreenTextTest, TheGraphicsScreensTextRunsOnWhereTheConsoleWrappedIt) {
       << "a text page's rows are whole";
 }
 
-TEST(ScreenTextTest, TheTouchControlsKnowTheNumberEntryAndAnyKeyByTheRole) {
+TEST(ScreenTextTest, TheTouchControlsKnowTheNumberEntryAnyKeyAndHelpByTheRole) {
   const struct {
     ScreenRole::Kind kind;
-    bool number, any_key;
+    bool number, any_key, help;
   } cases[] = {
-      {ScreenRole::kNone, false, false},       {ScreenRole::kTitle, false, true},
-      {ScreenRole::kHelp, false, true},        {ScreenRole::kLoading, false, false},
-      {ScreenRole::kList, false, false},       {ScreenRole::kParkPage, false, true},
-      {ScreenRole::kMap, false, true},         {ScreenRole::kSearchPrompt, true, false},
-      {ScreenRole::kSearching, false, false},  {ScreenRole::kSearchResults, false, true},
-      {ScreenRole::kReport, false, true},
+      {ScreenRole::kNone, false, false, false},       {ScreenRole::kTitle, false, true, true},
+      {ScreenRole::kHelp, false, true, false},        {ScreenRole::kLoading, false, false, false},
+      {ScreenRole::kList, false, false, false},       {ScreenRole::kParkPage, false, true, false},
+      {ScreenRole::kMap, false, true, false},         {ScreenRole::kSearchPrompt, true, false, false},
+      {ScreenRole::kSearching, false, false, false},  {ScreenRole::kSearchResults, false, true, false},
+      {ScreenRole::kReport, false, true, false},
   };
   for (const auto& c : cases) {
     // The wording says nothing of keys: the role does.
     const ScreenAsks asks = screen_asks(screen_with({"Enter search criteria: 1", "Press any key."}, ScreenRole::of(c.kind)));
     EXPECT_EQ(c.number, asks.number) << int{c.kind};
     EXPECT_EQ(c.any_key, asks.any_key) << int{c.kind};
+    EXPECT_EQ(c.help, asks.help) << int{c.kind} << ": the bar offers H where the title is";
   }
 }
 

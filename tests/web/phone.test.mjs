@@ -1,0 +1,206 @@
+// The page on a phone (chromium's phone emulation, 390 x 844 CSS pixels at
+// 3 device pixels each, by touch): turning it, the key bar's buttons and
+// its H, the end notice, a tap on a park's name, and what a slow network
+// shows while the first visit loads.
+import assert from 'node:assert/strict';
+import {readFileSync} from 'node:fs';
+import {dirname, join, resolve} from 'node:path';
+import {after, before, describe, test} from 'node:test';
+import {fileURLToPath} from 'node:url';
+
+import {launch, serve, waitForText} from './guide_page.mjs';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const site = process.env.KPG_WEB_SITE || resolve(here, '../../build-web/site');
+
+function parks() {
+  const lines = readFileSync(join(site, 'KSTVPARK.DAT'), 'latin1').split(/\r?\n/);
+  const names = [];
+  for (let i = 0; lines[i] !== '{{END}}'; i += 3) names.push(lines[i].replace(/^"(.*)"$/, '$1'));
+  return names;
+}
+
+const kUpright = {width: 390, height: 844};
+const kSideways = {width: 844, height: 390};
+
+// The page's layout as the phone shows it: the page's size and zoom, the
+// picture's box, the bar's, and the smallest button shown.
+const layoutOf = (page) => page.evaluate(() => {
+  const box = (element) => {
+    const r = element.getBoundingClientRect();
+    return [r.left, r.top, r.width, r.height].map((v) => Math.round(v * 8) / 8);
+  };
+  const buttons = [...document.querySelectorAll('#keys button')].filter((b) => b.offsetParent !== null)
+    .map((b) => b.getBoundingClientRect());
+  return {page: [innerWidth, innerHeight, document.documentElement.scrollWidth, visualViewport.scale],
+          picture: box(document.getElementById('screen')), bar: box(document.getElementById('keys')),
+          smallestButton: [Math.min(...buttons.map((b) => b.width)), Math.min(...buttons.map((b) => b.height))]};
+});
+
+// Tones as the page starts them: the frequency of each buffer's square
+// wave, from the number of its level's changes.
+function recordTones() {
+  window.toneFrequencies = [];
+  const Real = window.AudioContext;
+  window.AudioContext = class extends Real {
+    createBufferSource() {
+      const source = super.createBufferSource();
+      const start = source.start.bind(source);
+      source.start = (...at) => {
+        const samples = source.buffer.getChannelData(0);
+        let changes = 0;
+        for (let i = 1; i < samples.length; ++i) if (samples[i] !== samples[i - 1]) ++changes;
+        window.toneFrequencies.push((changes * this.sampleRate) / (2 * samples.length));
+        start(...at);
+      };
+      return source;
+    }
+  };
+}
+
+describe('the page on a phone', () => {
+  let browser, server;
+  before(async () => {
+    browser = await launch();
+    server = await serve(site);
+  });
+  after(async () => {
+    await browser?.close();
+    await server?.close();
+  });
+
+  async function openPhone(viewport = kUpright) {
+    const context = await browser.newContext({viewport, isMobile: true, hasTouch: true, deviceScaleFactor: 3});
+    const page = await context.newPage();
+    await page.addInitScript(recordTones);
+    await page.goto(server.url);
+    await waitForText(page, 'Press H for help');
+    return {context, page};
+  }
+  const settle = (page) => page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+
+  test('any turns give the layout of a fresh load in that orientation, every button at least 44 x 44, the end notice clear of the bar', async () => {
+    const fresh = {};
+    for (const [name, viewport] of [['upright', kUpright], ['sideways', kSideways]]) {
+      const {context, page} = await openPhone(viewport);
+      await page.tap('#screen');
+      await waitForText(page, '\u25BA' + parks()[0]);
+      fresh[name] = await layoutOf(page);
+      await context.close();
+    }
+    for (const layout of Object.values(fresh)) {
+      assert.ok(layout.smallestButton[0] >= 44 && layout.smallestButton[1] >= 44, JSON.stringify(layout));
+      assert.deepEqual(layout.page.slice(2), [layout.page[0], 1], 'the page no wider than the screen, not zoomed');
+    }
+
+    const {context, page} = await openPhone();
+    await page.tap('#screen');
+    await waitForText(page, '\u25BA' + parks()[0]);
+    for (const [name, viewport] of [['sideways', kSideways], ['upright', kUpright], ['sideways', kSideways],
+                                    ['upright', kUpright], ['upright', kUpright]]) {
+      await page.setViewportSize(viewport);
+      await settle(page);
+      await page.waitForFunction((width) => innerWidth === width, viewport.width);
+      assert.deepEqual(await layoutOf(page), fresh[name], `turned ${name}`);
+    }
+    await page.tap('#keys button[data-code="Escape"]');  // the guide ends
+    await page.waitForSelector('#ended', {state: 'visible'});
+    for (const viewport of [kUpright, kSideways]) {
+      await page.setViewportSize(viewport);
+      await settle(page);
+      const [notice, bar] = await page.evaluate(() => ['ended', 'keys'].map((id) => {
+        const r = document.getElementById(id).getBoundingClientRect();
+        return {left: r.left, top: r.top, right: r.right, bottom: r.bottom};
+      }));
+      const clear = notice.bottom <= bar.top || notice.right <= bar.left;
+      assert.ok(clear && notice.top >= 0 && notice.left >= 0, `at ${viewport.width}: notice ${JSON.stringify(notice)}, bar ${JSON.stringify(bar)}`);
+    }
+    // Started again: the digits of the number entry are 44 x 44 both ways too.
+    await page.tap('#screen');
+    await waitForText(page, 'Press H for help');
+    await page.tap('#screen');
+    await waitForText(page, '\u25BA' + parks()[0]);
+    await page.tap('#keys button[data-code="KeyS"]');
+    await page.waitForSelector('#digits', {state: 'visible'});
+    for (const viewport of [kSideways, kUpright]) {
+      await page.setViewportSize(viewport);
+      await settle(page);
+      const {smallestButton} = await layoutOf(page);
+      assert.ok(smallestButton[0] >= 44 && smallestButton[1] >= 44, `with the digits at ${viewport.width}: ${smallestButton}`);
+    }
+    await context.close();
+  });
+
+  test('the bar holds H on the title, which shows the help, and not on the list', async () => {
+    const {context, page} = await openPhone();
+    assert.ok(await page.isVisible('#help-key'));
+    await page.tap('#help-key');
+    await waitForText(page, 'This program will tell you');
+    assert.ok(await page.isHidden('#help-key'), 'no H on the help');
+    await page.tap('#screen');
+    await waitForText(page, '\u25BA' + parks()[0]);
+    assert.ok(await page.isHidden('#help-key'), 'no H on the list');
+    await context.close();
+  });
+
+  test("a tap on a park's name brings the pointer there by the arrows' keys and tones; a tap on the pointed name opens it", async () => {
+    const {context, page} = await openPhone();
+    const names = parks();
+    await page.tap('#screen');
+    await waitForText(page, '\u25BA' + names[0]);
+    // The middle of the name's third letter in the list's 80 x 43 cells.
+    const tapName = async (place) => {
+      const [row, column] = place <= 42 ? [place - 1, 3] : [place - 43, 42];
+      const box = await page.evaluate(() => document.getElementById('screen').getBoundingClientRect().toJSON());
+      await page.touchscreen.tap(box.left + ((column + 0.5) * box.width) / 80, box.top + ((row + 0.5) * 8 * box.height) / 350);
+    };
+    const tonesAfter = async (count) => {
+      await page.waitForFunction((n) => window.toneFrequencies.length >= n, count);
+      await new Promise((done) => setTimeout(done, 200));
+      // As places: each tone is 37 Hz a place, its half periods whole frames.
+      return page.evaluate(() => window.toneFrequencies.splice(0).map((hertz) => Math.round(hertz / 37)));
+    };
+    await tapName(5);
+    await waitForText(page, '\u25BA' + names[4]);
+    assert.deepEqual(await tonesAfter(4), [2, 3, 4, 5], 'Down four times');
+    await tapName(49);  // the right column, two rows further down
+    await waitForText(page, '\u25BA' + names[48]);
+    assert.deepEqual(await tonesAfter(3), [47, 48, 49], 'Right, then Down twice');
+    await tapName(45);
+    await waitForText(page, '\u25BA' + names[44]);
+    assert.deepEqual(await tonesAfter(4), [48, 47, 46, 45], 'Up four times');
+    await tapName(45);
+    const details = await waitForText(page, 'Press <M> for a map');
+    assert.equal(details.split('\n')[0].trim(), names[44]);
+    await context.close();
+  });
+
+  test('on slow 3G the first visit shows the guide\'s name and a progress line within 1 s of the page arriving, then the guide', async () => {
+    const context = await browser.newContext({viewport: kUpright, isMobile: true, hasTouch: true, deviceScaleFactor: 3});
+    const page = await context.newPage();
+    // Chromium's "Slow 3G": 2 s a round trip, 400 kbit/s down.
+    const session = await context.newCDPSession(page);
+    await session.send('Network.enable');
+    await session.send('Network.emulateNetworkConditions',
+                       {offline: false, latency: 2000, downloadThroughput: 50000, uploadThroughput: 50000});
+    await page.addInitScript(() => {
+      new PerformanceObserver((list) => {
+        for (const entry of list.getEntries()) {
+          if (entry.name !== 'first-contentful-paint') continue;
+          const loading = document.getElementById('loading');
+          window.firstPaint = {at: entry.startTime, shown: loading && !loading.hidden ? loading.innerText : null,
+                               progress: !!loading?.querySelector('progress')};
+        }
+      }).observe({type: 'paint', buffered: true});
+    });
+    await page.goto(server.url, {waitUntil: 'commit', timeout: 60000});
+    await page.waitForFunction(() => window.firstPaint, null, {timeout: 60000});
+    const [paint, arrived] = await page.evaluate(() => [window.firstPaint, performance.getEntriesByType('navigation')[0].responseEnd]);
+    assert.ok(paint.shown && paint.shown.includes('Kestovarrien Provincial Parks Guide'), `first painted: ${paint.shown}`);
+    assert.ok(paint.progress, 'a progress line');
+    assert.ok(paint.at - arrived < 1000, `painted ${(paint.at - arrived).toFixed(0)} ms after the page arrived`);
+    await waitForText(page, 'Press H for help', 120000);
+    assert.ok(await page.isHidden('#loading'), 'the loading screen gives way to the guide');
+    await context.close();
+  });
+});
