@@ -109,7 +109,7 @@ var guidePage = (function () {
 
   const loading = document.getElementById('loading');
   page.paint = function (width, height, rgba, x, y, w, h) {
-    loading.hidden = true;
+    loading.classList.add('done');
     if (!image || image.width !== width || image.height !== height) {
       canvas.width = width;
       canvas.height = height;

@@ -175,7 +175,17 @@ for (const name of chosen) {
 }
 
 describe('the engines', () => {
-  after(() => sound?.stop());
+  after(() => {
+    sound?.stop();
+    // Everything is closed by now; should a browser's connection linger
+    // all the same (seen once in a busy run), the file still ends, and says
+    // what held it.
+    setTimeout(() => {
+      const held = process._getActiveHandles().map((handle) => handle.constructor.name);
+      process.stderr.write(`engines.test.mjs: ended with handles still open: ${held.join(', ')}\n`);
+      process.exit();
+    }, 10000).unref();
+  });
   test('which ran', (t) => {
     t.diagnostic(`ran: ${ran.join(', ') || 'none'}`);
     if (skipped.length) t.diagnostic(`skipped: ${skipped.join('; ')}`);

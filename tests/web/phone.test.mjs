@@ -188,19 +188,22 @@ describe('the page on a phone', () => {
         for (const entry of list.getEntries()) {
           if (entry.name !== 'first-contentful-paint') continue;
           const loading = document.getElementById('loading');
-          window.firstPaint = {at: entry.startTime, shown: loading && !loading.hidden ? loading.innerText : null,
+          window.firstPaint = {at: entry.startTime, shown: loading && !loading.classList.contains('done') ? loading.innerText : null,
                                progress: !!loading?.querySelector('progress')};
         }
       }).observe({type: 'paint', buffered: true});
     });
     await page.goto(server.url, {waitUntil: 'commit', timeout: 60000});
-    await page.waitForFunction(() => window.firstPaint, null, {timeout: 60000});
+    await page.waitForFunction(() => window.firstPaint && performance.getEntriesByType('navigation')[0]?.responseEnd > 0, null,
+                               {timeout: 60000});
     const [paint, arrived] = await page.evaluate(() => [window.firstPaint, performance.getEntriesByType('navigation')[0].responseEnd]);
     assert.ok(paint.shown && paint.shown.includes('Kestovarrien Provincial Parks Guide'), `first painted: ${paint.shown}`);
     assert.ok(paint.progress, 'a progress line');
     assert.ok(paint.at - arrived < 1000, `painted ${(paint.at - arrived).toFixed(0)} ms after the page arrived`);
     await waitForText(page, 'Press H for help', 120000);
-    assert.ok(await page.isHidden('#loading'), 'the loading screen gives way to the guide');
+    assert.ok(await page.isHidden('#loading progress'), 'the loading screen gives way to the guide');
+    assert.ok(await page.evaluate(() => document.getElementById('loading').getBoundingClientRect().width <= 1),
+              'the name is left for screen readers alone');
     await context.close();
   });
 });
