@@ -89,15 +89,14 @@ async function startFirefox(sound) {
   const {default: puppeteer} = await import('puppeteer-core');
   // A browser a tab, each with a fresh profile: its own workers and caches.
   const browsers = new Set();
-  const first = await puppeteer.launch({browser: 'firefox', executablePath, headless: true,
-                                        env: {...process.env, ...(sound ? {PULSE_SERVER: sound.server} : {})}});
-  const version = (await first.version()).replace(/^firefox\//, '');
-  await first.close();
-  return {
-    version,
+  const launchOne = () => puppeteer.launch({browser: 'firefox', executablePath, headless: true,
+                                            env: {...process.env, ...(sound ? {PULSE_SERVER: sound.server} : {})}});
+  // The version is known once the first browser is started.
+  const engine = {
+    version: null,
     async newTab() {
-      const browser = await puppeteer.launch({browser: 'firefox', executablePath, headless: true,
-                                              env: {...process.env, ...(sound ? {PULSE_SERVER: sound.server} : {})}});
+      const browser = await launchOne();
+      engine.version = (await browser.version()).replace(/^firefox\//, '');
       browsers.add(browser);
       const page = (await browser.pages())[0] || (await browser.newPage());
       return {
@@ -110,6 +109,7 @@ async function startFirefox(sound) {
     },
     close: async () => { for (const browser of browsers) await browser.close(); },
   };
+  return engine;
 }
 
 // --- WebKitGTK ----------------------------------------------------------------
@@ -152,20 +152,13 @@ async function startWebKit() {
   }
   const sessions = new Set();
   const stop = () => { driver.kill(); display.kill(); };
-  let version;
-  try {
-    const probe = await call('POST', '/session', {capabilities: {alwaysMatch: {'webkitgtk:browserOptions': {args: ['--automation']}}}});
-    version = probe.capabilities.browserVersion;
-    await call('DELETE', `/session/${probe.sessionId}`);
-  } catch (error) {
-    stop();
-    throw error;
-  }
-  return {
-    version,
+  // The version is known once the first session is made.
+  const engine = {
+    version: null,
     async newTab() {
-      const {sessionId} = await call('POST', '/session',
-                                     {capabilities: {alwaysMatch: {'webkitgtk:browserOptions': {args: ['--automation']}}}});
+      const {sessionId, capabilities} = await call('POST', '/session',
+                                                   {capabilities: {alwaysMatch: {'webkitgtk:browserOptions': {args: ['--automation']}}}});
+      engine.version = capabilities.browserVersion;
       sessions.add(sessionId);
       const at = `/session/${sessionId}`;
       return {
@@ -192,9 +185,11 @@ async function startWebKit() {
       stop();
     },
   };
+  return engine;
 }
 
-/// Starts `name`: {version, newTab(), close()} or {missing: reason}.
+/// Starts `name`: {version (once a tab was opened), newTab(), close()} or
+/// {missing: reason}.
 /// An engine whose programs are there but fail to start is a failure.
 export async function start(name, {sound = null} = {}) {
   if (name === 'chromium') return startChromium();

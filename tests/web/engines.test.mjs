@@ -1,7 +1,8 @@
 // The same steps in each browser engine there is (engines.mjs): the page
 // loads and takes keys, opens with no server after one visit, runs a new
-// build on the second visit though every file is a day old, and plays a
-// key's tone at once after a pause. An engine that is not installed is
+// build on the second visit though every file is a day old, repairs a
+// damaged offline copy or says it is damaged, and plays a key's tone at
+// once after a pause. An engine that is not installed is
 // skipped with the reason; the last test tells which ran.
 import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
@@ -78,7 +79,7 @@ for (const name of chosen) {
     before(async () => {
       engine = await start(name, {sound});
       if (engine.missing) skipped.push(`${name} (${engine.missing})`);
-      else ran.push(`${name} ${engine.version}`);
+      else ran.push({name, engine});
     });
     after(async () => {
       if (engine && !engine.missing) await engine.close();
@@ -148,6 +149,29 @@ for (const name of chosen) {
       }, {lastModified: new Date(Date.now() - 24 * 3600 * 1000)});
     });
 
+    test('a damaged program in the offline copy is fetched again; with no server the page says the copy is damaged', async (t) => {
+      await withTab(t, async (tab, state) => {
+        const {folder} = state;
+        await tab.goto(state.server.url);
+        await showing(tab, 'Press H for help');
+        await controlled(tab);
+        const name = readFileSync(join(folder, 'service_worker.js'), 'utf8').match(/'(parkguide-[0-9a-f]+)'/)[1];
+        const damage = () => tab.evaluate((cache) => caches.open(cache).then((c) =>
+          c.put('parkguide.wasm', new Response(new Uint8Array(1000), {headers: {'Content-Type': 'application/wasm'}}))), name);
+        await damage();
+        await tab.reload();
+        await showing(tab, 'Press H for help');
+        const size = await tab.evaluate((cache) => caches.open(cache).then((c) => c.match('parkguide.wasm'))
+          .then((r) => r.arrayBuffer()).then((b) => b.byteLength), name);
+        assert.equal(size, readFileSync(join(folder, 'parkguide.wasm')).length);
+        await damage();
+        await state.server.close();
+        await tab.reload();
+        const notice = await until(() => tab.evaluate(() => document.getElementById('damaged')?.textContent), 'damage notice');
+        assert.match(notice, /damaged\s+\(parkguide\.wasm\)/);
+      });
+    });
+
     test('a key after 2, 5 and 30 s of silence is heard within 60 ms', async (t) => {
       if (name === 'webkit') return t.skip('WebKitGTK plays its audio through GStreamer, which has no silent sink here');
       if (name === 'firefox' && !sound) return t.skip('Firefox plays nothing without a sound server (Debian package pulseaudio)');
@@ -187,9 +211,9 @@ describe('the engines', () => {
     }, 10000).unref();
   });
   test('which ran', (t) => {
-    t.diagnostic(`ran: ${ran.join(', ') || 'none'}`);
+    t.diagnostic(`ran: ${ran.map(({name, engine}) => `${name} ${engine.version}`).join(', ') || 'none'}`);
     if (skipped.length) t.diagnostic(`skipped: ${skipped.join('; ')}`);
     if (chosen.includes('chromium'))
-      assert.ok(ran.some((engine) => engine.startsWith('chromium')), 'chromium, which ./run-tests installs, ran');
+      assert.ok(ran.some(({name}) => name === 'chromium'), 'chromium, which ./run-tests installs, ran');
   });
 });
