@@ -3,8 +3,16 @@
 # that is not a sanitizer or fuzzing build: the guide that ./run builds is
 # the one that gets installed and packaged. Flags a packager passes in
 # CXXFLAGS, CPPFLAGS and LDFLAGS (dpkg-buildflags --export) are honoured
-# too: CMake takes them into CMAKE_CXX_FLAGS and the linker flags, ahead of
-# these.
+# too, ahead of these: CMake takes CXXFLAGS and LDFLAGS into CMAKE_CXX_FLAGS
+# and the linker flags at the first configure, and CPPFLAGS is kept the same
+# way here, in KPG_CPPFLAGS (for every build), less any flag CXXFLAGS
+# already has (debhelper appends CPPFLAGS to CXXFLAGS).
+set(KPG_CPPFLAGS "$ENV{CPPFLAGS}" CACHE STRING "Preprocessor flags, from CPPFLAGS at the first configure")
+separate_arguments(kpg_cppflags UNIX_COMMAND "${KPG_CPPFLAGS}")
+separate_arguments(kpg_cxxflags UNIX_COMMAND "${CMAKE_CXX_FLAGS}")
+list(REMOVE_ITEM kpg_cppflags ${kpg_cxxflags})
+add_compile_options(${kpg_cppflags})
+
 option(KPG_HARDEN "Build with the stack protector, FORTIFY_SOURCE, PIE and full RELRO" ON)
 if(NOT KPG_HARDEN OR KPG_SANITIZE OR KPG_FUZZ OR KPG_TSAN)
   return()
