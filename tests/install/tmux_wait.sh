@@ -3,6 +3,16 @@
 # again and again up to ten seconds, never a fixed sleep.
 tmux_socket=kpg-install-$$
 
+# Why no program can be driven in tmux here (no tmux, or no
+# pseudo-terminal, as in a chroot without /dev/pts); nothing where it can.
+tmux_missing() {
+  if ! command -v tmux >/dev/null; then
+    echo "no tmux"
+  elif ! script -qec true /dev/null </dev/null >/dev/null 2>&1; then
+    echo "no pseudo-terminal can be opened (is /dev/pts mounted?)"
+  fi
+}
+
 tmux_start() {  # shell command
   tmux -L "$tmux_socket" -f /dev/null new-session -d -x 80 -y 43 "$1"
 }

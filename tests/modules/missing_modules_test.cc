@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/support/programs.h"
+#include "tests/support/pseudo_terminals.h"
 #include "tests/support/temp_folder.h"
 #include "tests/terminal/tmux_session.h"
 #include "tests/terminal/wrapped_guide.h"
@@ -103,6 +104,7 @@ bool has_line(const TmuxSession::Screen& screen, const std::string& text) {
 
 TEST(MissingModules, WithoutSoundAndChafaTheGuideRunsSilentAndDrawsTheMapInItsOwnBlocks) {
   if (!TmuxSession::available()) GTEST_SKIP() << "tmux is missing";
+  KPG_SKIP_WITHOUT_PSEUDO_TERMINALS();
   const TempFolder folder;
   const fs::path guide = guide_with(folder.path() / "copy", {"png", "sixel", "window"});
   const fs::path log = folder.path() / "debug.log";

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/support/programs.h"
+#include "tests/support/pseudo_terminals.h"
 #include "tests/support/temp_folder.h"
 #include "tests/terminal/emulator_session.h"
 
@@ -66,6 +67,7 @@ class EmulatorCursor : public ::testing::TestWithParam<Emulator> {};
 TEST_P(EmulatorCursor, VisibleInLightGreyItsShapePutBackAndNoQueryLeft) {
   const Emulator& emulator = GetParam();
   if (!EmulatorSession::available(emulator.command[0])) GTEST_SKIP() << emulator.name << " or Xvfb is not installed";
+  KPG_SKIP_WITHOUT_PSEUDO_TERMINALS();
   const fs::path guide = binary_dir() / "parkguide";
   ASSERT_TRUE(fs::exists(guide)) << guide << " is not built";
   TempFolder folder;

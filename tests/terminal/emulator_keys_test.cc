@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/support/programs.h"
+#include "tests/support/pseudo_terminals.h"
 #include "tests/support/temp_folder.h"
 #include "tests/terminal/emulator_session.h"
 
@@ -32,6 +33,7 @@ class KittyKeys : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!EmulatorSession::available("kitty")) GTEST_SKIP() << "kitty, xdotool or Xvfb is not installed";
+    KPG_SKIP_WITHOUT_PSEUDO_TERMINALS();
     kitty_ = *find_program("kitty");
     guide_ = binary_dir() / "parkguide";
     ASSERT_TRUE(std::filesystem::exists(guide_)) << guide_ << " is not built";
@@ -157,6 +159,7 @@ TEST_F(KittyKeys, LocksAsTheUserHasThemTheKeypadAndPlainKeysAfterwards) {
 // screen: the list's light blue pointer goes when the search's page shows.
 TEST(XtermKeys, TheSKeyAloneOpensTheSearchWithTheUsersCapsLock) {
   if (!EmulatorSession::available("xterm")) GTEST_SKIP() << "xterm, xdotool or Xvfb is not installed";
+  KPG_SKIP_WITHOUT_PSEUDO_TERMINALS();
   const std::filesystem::path guide = binary_dir() / "parkguide";
   ASSERT_TRUE(std::filesystem::exists(guide)) << guide << " is not built";
   TempFolder folder;

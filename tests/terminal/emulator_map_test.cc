@@ -20,6 +20,7 @@
 #include "graphics/graphics_screen.h"
 #include "graphics/pc_colours.h"
 #include "tests/support/programs.h"
+#include "tests/support/pseudo_terminals.h"
 #include "tests/support/temp_folder.h"
 #include "tests/terminal/bundled_map.h"
 #include "tests/terminal/emulator_session.h"
@@ -95,6 +96,7 @@ class EmulatorMap : public ::testing::TestWithParam<Emulator> {};
 TEST_P(EmulatorMap, ThePicturesOwnColoursAndTheRedDotWhereTheParkLies) {
   const Emulator& emulator = GetParam();
   if (!EmulatorSession::available(emulator.command[0])) GTEST_SKIP() << emulator.name << " or Xvfb is not installed";
+  KPG_SKIP_WITHOUT_PSEUDO_TERMINALS();
   if (!have_bundled_map()) GTEST_SKIP() << "no bundled map";
   GraphicsScreen map;
   load_bundled_map(map);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/support/programs.h"
+#include "tests/support/pseudo_terminals.h"
 #include "tests/support/temp_folder.h"
 #include "tests/terminal/tmux_session.h"
 #include "tests/terminal/wrapped_guide.h"
@@ -37,6 +38,7 @@ class FaultTerminal : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+    KPG_SKIP_WITHOUT_PSEUDO_TERMINALS();
     for (const char* name : {"KSTVPARK.DAT", "KSTVMAP.DAT", "KSTVMAP.PIC"})
       if (!std::filesystem::exists(kBundled / name)) GTEST_SKIP() << "no bundled " << name;
     guide_ = binary_dir() / "parkguide";

@@ -32,6 +32,7 @@
 #include "console/keys.h"
 #include "host/terminal/debug_log.h"
 #include "tests/support/programs.h"
+#include "tests/support/pseudo_terminals.h"
 #include "tests/support/temp_folder.h"
 #include "tests/terminal/wrapped_guide.h"
 #include "tests/window/xvfb_display.h"
@@ -247,6 +248,7 @@ class LocksFromTheDisplay : public ::testing::Test {
   void SetUp() override {
     if (!TmuxSession::available() || !find_program("Xvfb") || !find_program("xdotool"))
       GTEST_SKIP() << "tmux, Xvfb or xdotool is not installed";
+    KPG_SKIP_WITHOUT_PSEUDO_TERMINALS();
     ASSERT_TRUE(std::filesystem::exists(binary_dir() / "parkguide")) << "build parkguide first";
     ASSERT_TRUE(x_.started()) << x_.log("xvfb.log");
   }

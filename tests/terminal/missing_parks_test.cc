@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/support/programs.h"
+#include "tests/support/pseudo_terminals.h"
 #include "tests/support/temp_folder.h"
 #include "tests/terminal/tmux_session.h"
 
@@ -66,6 +67,7 @@ class MissingParks : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+    KPG_SKIP_WITHOUT_PSEUDO_TERMINALS();
     ASSERT_TRUE(fs::exists(binary_dir() / "parkguide")) << "build parkguide first";
   }
   TempFolder folder_;

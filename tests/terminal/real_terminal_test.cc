@@ -16,6 +16,7 @@
 
 #include "datafile/field_reader.h"
 #include "tests/support/programs.h"
+#include "tests/support/pseudo_terminals.h"
 #include "tests/support/temp_folder.h"
 #include "tests/terminal/tmux_session.h"
 #include "tests/terminal/wrapped_guide.h"
@@ -47,6 +48,7 @@ class RealTerminal : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+    KPG_SKIP_WITHOUT_PSEUDO_TERMINALS();
     guide_ = binary_dir() / "parkguide";
     ASSERT_TRUE(std::filesystem::exists(guide_)) << guide_ << " is not built";
   }

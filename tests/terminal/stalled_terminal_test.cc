@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "tests/support/programs.h"
+#include "tests/support/pseudo_terminals.h"
 #include "tests/terminal/bundled_map.h"
 
 namespace kpg::testing {
@@ -145,6 +146,7 @@ std::optional<bool> in_write(pid_t pid) {
 
 TEST(StalledTerminal, AQuitSignalEndsTheRunWithinASecond) {
   if (!have_bundled_map()) GTEST_SKIP() << "no bundled map";
+  KPG_SKIP_WITHOUT_PSEUDO_TERMINALS();
   ASSERT_TRUE(std::filesystem::exists(binary_dir() / "parkguide"));
   for (int signal : {SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signal);

@@ -29,6 +29,7 @@
 
 #include "host/terminal/debug_log.h"
 #include "host/terminal/terminal_answers.h"
+#include "tests/support/pseudo_terminals.h"
 #include "tests/support/refused_threads.h"
 #include "tests/support/temp_folder.h"
 
@@ -161,6 +162,7 @@ bool same_modes(const termios& a, const termios& b) {
 class TerminalHostTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    KPG_SKIP_WITHOUT_PSEUDO_TERMINALS();
     setenv("TERM", "xterm-256color", 1);
     setenv("LC_ALL", "C.UTF-8", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
