@@ -1,7 +1,9 @@
 // Without a usable sound device the guide must run exactly as with one,
 // and the terminal it owns must not get a word from the sound libraries.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -18,6 +20,9 @@ struct DriverCase {
   const char* driver;  ///< null: SDL's own choice
   /// Whether a device opens; nullopt where that depends on the machine.
   std::optional<bool> has_device;
+  /// Whether the sound server's client may be tried, which keeps its
+  /// settings under HOME and says so on standard error where it cannot.
+  bool reaches_server;
 };
 
 // "dummy" opens a device that throws its samples away; a name SDL does not
@@ -25,16 +30,27 @@ struct DriverCase {
 // fails to open and, left alone, prints its configuration errors; SDL's
 // own choice tries every driver in turn.
 const DriverCase kDrivers[] = {
-    {"dummy", true},
-    {"no-such-driver", false},
-    {"alsa", std::nullopt},
-    {nullptr, std::nullopt},
+    {"dummy", true, false},
+    {"no-such-driver", false, false},
+    {"alsa", std::nullopt, true},  // ALSA's default device may be the server's
+    {nullptr, std::nullopt, true},
 };
+
+/// Whether HOME is a folder we may write in: a package build's may not
+/// exist, or be another user's.
+bool home_is_writable() {
+  const char* home = std::getenv("HOME");
+  return home && *home && access(home, W_OK | X_OK) == 0;
+}
 
 TEST(MissingDeviceTest, OpenGivesAWorkingPlayerAndPrintsNothing) {
   for (const DriverCase& c : kDrivers) {
     SCOPED_TRACE(c.driver ? c.driver : "SDL's choice");
     if (c.driver && c.has_device != false && !sdl_has_audio_driver(c.driver)) continue;  // not in this SDL build
+    // The cases before need no home; the ones from here on all do.
+    if (c.reaches_server && !home_is_writable())
+      GTEST_SKIP() << "HOME (" << (std::getenv("HOME") ? std::getenv("HOME") : "unset")
+                   << ") is no folder of ours to write in, where the sound server's client keeps its settings";
     ScopedEnv driver("SDL_AUDIODRIVER", c.driver ? std::optional<std::string>(c.driver) : std::nullopt);
     ::testing::internal::CaptureStderr();
     ::testing::internal::CaptureStdout();
