@@ -29,10 +29,11 @@ set(CPACK_KPG_SOURCE_DATE_EPOCH "${KPG_SOURCE_DATE_EPOCH}")
 # A snapshot's own entry, first in the changelog and the software-centre
 # entry's releases, dated with its commit: the package's version is then
 # the changelog's, as Debian's tools want.
+set(kpg_epoch_before "$ENV{SOURCE_DATE_EPOCH}")
 set(ENV{SOURCE_DATE_EPOCH} "${KPG_SOURCE_DATE_EPOCH}")
 string(TIMESTAMP KPG_SNAPSHOT_DATE_RFC2822 "%a, %d %b %Y %H:%M:%S +0000" UTC)
 string(TIMESTAMP KPG_SNAPSHOT_DATE "%Y-%m-%d" UTC)
-unset(ENV{SOURCE_DATE_EPOCH})
+set(ENV{SOURCE_DATE_EPOCH} "${kpg_epoch_before}")
 
 #   kpg_configure_release_notes(<changelog|metainfo> <template> <output>)
 # configure_file(@ONLY), with the snapshot's entry added when this is not a
