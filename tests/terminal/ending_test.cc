@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "tests/support/programs.h"
+#include "tests/support/pseudo_terminals.h"
 #include "tests/support/temp_folder.h"
 #include "tests/terminal/tmux_session.h"
 #include "tests/terminal/wrapped_guide.h"
@@ -52,6 +53,7 @@ class Ending : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+    KPG_SKIP_WITHOUT_PSEUDO_TERMINALS();
     for (const char* name : {"KSTVPARK.DAT", "KSTVMAP.DAT", "KSTVMAP.PIC"})
       if (!fs::exists(kBundled / name)) GTEST_SKIP() << "no bundled " << name;
     ASSERT_TRUE(fs::exists(binary_dir() / "parkguide")) << "build parkguide first";

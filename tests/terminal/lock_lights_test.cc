@@ -339,6 +339,7 @@ bool holds(const TmuxSession::Screen& screen, std::string_view text) {
 // display gave none.
 TEST(LockLights, AHostileDisplayHoldsUpNeitherTheTitleNorAKey) {
   if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  KPG_SKIP_WITHOUT_PSEUDO_TERMINALS();
   ASSERT_TRUE(std::filesystem::exists(binary_dir() / "parkguide")) << "build parkguide first";
   for (const HostileDisplay& hostile : kHostileDisplays) {
     SCOPED_TRACE(hostile.what);
