@@ -1,14 +1,13 @@
 // Without a usable sound device the guide must run exactly as with one,
 // and the terminal it owns must not get a word from the sound libraries.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <optional>
 #include <string>
 
 #include "host/audio/sdl_tone_player.h"
 #include "tests/audio/audio_test_support.h"
+#include "tests/support/writable_home.h"
 
 namespace kpg {
 namespace {
@@ -36,21 +35,12 @@ const DriverCase kDrivers[] = {
     {nullptr, std::nullopt, true},
 };
 
-/// Whether HOME is a folder we may write in: a package build's may not
-/// exist, or be another user's.
-bool home_is_writable() {
-  const char* home = std::getenv("HOME");
-  return home && *home && access(home, W_OK | X_OK) == 0;
-}
-
 TEST(MissingDeviceTest, OpenGivesAWorkingPlayerAndPrintsNothing) {
   for (const DriverCase& c : kDrivers) {
     SCOPED_TRACE(c.driver ? c.driver : "SDL's choice");
     if (c.driver && c.has_device != false && !sdl_has_audio_driver(c.driver)) continue;  // not in this SDL build
     // The cases before need no home; the ones from here on all do.
-    if (c.reaches_server && !home_is_writable())
-      GTEST_SKIP() << "HOME (" << (std::getenv("HOME") ? std::getenv("HOME") : "unset")
-                   << ") is no folder of ours to write in, where the sound server's client keeps its settings";
+    if (c.reaches_server) KPG_SKIP_WITHOUT_WRITABLE_HOME("the sound server's client");
     ScopedEnv driver("SDL_AUDIODRIVER", c.driver ? std::optional<std::string>(c.driver) : std::nullopt);
     ::testing::internal::CaptureStderr();
     ::testing::internal::CaptureStdout();

@@ -18,6 +18,7 @@
 #include "tests/support/programs.h"
 #include "tests/support/pseudo_terminals.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/writable_home.h"
 #include "tests/terminal/emulator_session.h"
 
 namespace kpg::testing {
@@ -68,6 +69,7 @@ TEST_P(EmulatorCursor, VisibleInLightGreyItsShapePutBackAndNoQueryLeft) {
   const Emulator& emulator = GetParam();
   if (!EmulatorSession::available(emulator.command[0])) GTEST_SKIP() << emulator.name << " or Xvfb is not installed";
   KPG_SKIP_WITHOUT_PSEUDO_TERMINALS();
+  KPG_SKIP_WITHOUT_WRITABLE_HOME(emulator.name);
   const fs::path guide = binary_dir() / "parkguide";
   ASSERT_TRUE(fs::exists(guide)) << guide << " is not built";
   TempFolder folder;

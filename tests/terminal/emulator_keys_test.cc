@@ -19,6 +19,7 @@
 #include "tests/support/programs.h"
 #include "tests/support/pseudo_terminals.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/writable_home.h"
 #include "tests/terminal/emulator_session.h"
 
 namespace kpg::testing {
@@ -34,6 +35,7 @@ class KittyKeys : public ::testing::Test {
   void SetUp() override {
     if (!EmulatorSession::available("kitty")) GTEST_SKIP() << "kitty, xdotool or Xvfb is not installed";
     KPG_SKIP_WITHOUT_PSEUDO_TERMINALS();
+    KPG_SKIP_WITHOUT_WRITABLE_HOME("kitty");
     kitty_ = *find_program("kitty");
     guide_ = binary_dir() / "parkguide";
     ASSERT_TRUE(std::filesystem::exists(guide_)) << guide_ << " is not built";
@@ -160,6 +162,7 @@ TEST_F(KittyKeys, LocksAsTheUserHasThemTheKeypadAndPlainKeysAfterwards) {
 TEST(XtermKeys, TheSKeyAloneOpensTheSearchWithTheUsersCapsLock) {
   if (!EmulatorSession::available("xterm")) GTEST_SKIP() << "xterm, xdotool or Xvfb is not installed";
   KPG_SKIP_WITHOUT_PSEUDO_TERMINALS();
+  KPG_SKIP_WITHOUT_WRITABLE_HOME("xterm");
   const std::filesystem::path guide = binary_dir() / "parkguide";
   ASSERT_TRUE(std::filesystem::exists(guide)) << guide << " is not built";
   TempFolder folder;

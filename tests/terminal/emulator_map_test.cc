@@ -22,6 +22,7 @@
 #include "tests/support/programs.h"
 #include "tests/support/pseudo_terminals.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/writable_home.h"
 #include "tests/terminal/bundled_map.h"
 #include "tests/terminal/emulator_session.h"
 
@@ -97,6 +98,7 @@ TEST_P(EmulatorMap, ThePicturesOwnColoursAndTheRedDotWhereTheParkLies) {
   const Emulator& emulator = GetParam();
   if (!EmulatorSession::available(emulator.command[0])) GTEST_SKIP() << emulator.name << " or Xvfb is not installed";
   KPG_SKIP_WITHOUT_PSEUDO_TERMINALS();
+  KPG_SKIP_WITHOUT_WRITABLE_HOME(emulator.name);
   if (!have_bundled_map()) GTEST_SKIP() << "no bundled map";
   GraphicsScreen map;
   load_bundled_map(map);

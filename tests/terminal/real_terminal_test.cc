@@ -18,6 +18,7 @@
 #include "tests/support/programs.h"
 #include "tests/support/pseudo_terminals.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/writable_home.h"
 #include "tests/terminal/tmux_session.h"
 #include "tests/terminal/wrapped_guide.h"
 
@@ -49,6 +50,8 @@ class RealTerminal : public ::testing::Test {
   void SetUp() override {
     if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
     KPG_SKIP_WITHOUT_PSEUDO_TERMINALS();
+    // The guide's tones here go to the sound device SDL chooses.
+    KPG_SKIP_WITHOUT_WRITABLE_HOME("the sound server's client");
     guide_ = binary_dir() / "parkguide";
     ASSERT_TRUE(std::filesystem::exists(guide_)) << guide_ << " is not built";
   }
