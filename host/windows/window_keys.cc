@@ -89,8 +89,7 @@ std::vector<KeyPress> WindowKeys::take(const WindowKeyMessage& message, std::uin
       KeyPress press = place.front();
       if ((message.lparam & kRepeatBit) && acts_once(press.key)) return presses;
       if (press.key == Key::kCharacter) {
-        const bool letter = press.code >= 'a' && press.code <= 'z';
-        const bool waits = alt_gr(state) || (!letter && press.code != ' ' && !(held_of(state) & (kCtrlHeld | kAltHeld)));
+        const bool waits = alt_gr(state) || (press.code != ' ' && !(held_of(state) & (kCtrlHeld | kAltHeld)));
         if (waits) {
           // The key's place without Shift: typed_key takes it for a key of
           // the main block, whose character it then looks at.

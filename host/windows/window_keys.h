@@ -5,13 +5,14 @@
 // prefix: grey keys against the keypad's) in its lParam, and the console's
 // rules find the key by that place (console_keys.h). The keys that print
 // go by the shared rule of the pixel hosts (host/pixels/typed_key.h): a
-// letter key gives the layout's letter at its key-down (its virtual-key
-// code), any other printing key waits for the character the layout types
-// with it (the WM_CHAR that TranslateMessage makes of the key-down), unless
-// Ctrl or Alt are held, when its place counts. With AltGr every printing
-// key waits for its character, letters too (AltGr+Q types @ on a German
-// board). A dead key types nothing; the character it makes with the next
-// key comes with that key.
+// printing key waits for the character the layout types with it (the
+// WM_CHAR that TranslateMessage makes of the key-down), a letter giving its
+// letter with the Shift held, for the console's Shift and Caps Lock rule,
+// unless Ctrl or Alt are held, when its place counts (the letter keys by
+// their virtual-key code, the layout's letter). AltGr is neither: AltGr+Q
+// types @ on a German board. The space bar is the space at its key-down. A
+// dead key types nothing; the character it makes with the next key (ê)
+// comes with that key.
 #pragma once
 
 #include <cstdint>

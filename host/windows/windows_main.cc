@@ -86,9 +86,10 @@ std::string narrow(const std::wstring& text) {
 
 /// Whether the program has a console of its own to run in: one it was
 /// started from. A console made for it alone (a console program
-/// double-clicked: no other process shares it, and it has a window) is
-/// let go, so that only the guide's window shows; a console with no window
-/// (a terminal's, under a pseudo-console) is the user's.
+/// double-clicked: no other process shares it, and its window shows) is
+/// let go, so that only the guide's window shows; a console whose window
+/// is hidden (a terminal's, through a pseudo-console, Wine's on a
+/// terminal) is the user's, even with no other process in it.
 bool has_users_console() {
   HANDLE input = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                              OPEN_EXISTING, 0, nullptr);
@@ -96,7 +97,8 @@ bool has_users_console() {
   CloseHandle(input);
   DWORD processes[2] = {};
   const DWORD sharing = GetConsoleProcessList(processes, 2);
-  if (sharing == 1 && GetConsoleWindow() != nullptr) {
+  const HWND window = GetConsoleWindow();
+  if (sharing == 1 && window != nullptr && IsWindowVisible(window)) {
     FreeConsole();
     return false;
   }
