@@ -22,6 +22,11 @@
 #include "host/pixels/screen_renderer.h"
 #include "host/window/window_frame.h"
 #include "tests/window/xvfb_display.h"
+#include "tools/guide_icon.h"
+
+// Last: Xlib's macros (KeyPress, None) would clash with the guide's names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 namespace kpg {
 namespace {
@@ -58,6 +63,56 @@ std::string title_for(const ShownScreen& screen) {
   return words.empty() ? std::string(kName) : words + " \u2014 " + kName;
 }
 
+/// How many of the window's pixels differ from what the renderer and the
+/// window's frame make of `screen` at the window's size, leaving out the
+/// cursor's cell (it blinks on its own clock); the first few described.
+struct Comparison {
+  long compared = 0;
+  long differing = 0;
+  std::string first;
+};
+/// `pointer`: a rectangle of the screen left out, where the server draws
+/// the mouse pointer.
+Comparison compare(const ScreenDump& dump, const Place& place, const ShownScreen& screen, const Place& pointer) {
+  static const std::optional<Cp437Font> sixteen = Cp437Font::load(16), eight = Cp437Font::load(8);
+  Comparison result;
+  if (!sixteen || !eight) {
+    result.first = "no glyphs";
+    result.differing = 1;
+    return result;
+  }
+  ScreenRenderer renderer(*sixteen, *eight);
+  renderer.set_narrow_cells(narrow_cells_for(place.width));
+  renderer.render(screen, BlinkPhase{});
+  WindowFrame frame;
+  frame.resize(place.width, place.height);
+  frame.show_all(renderer.image());
+  const TextGeometry geometry = text_geometry(screen.columns, screen.rows, narrow_cells_for(place.width));
+  const auto [cursor_top, cursor_bottom] = frame.rows_of_line((screen.cursor.row - 1) * geometry.cell_height);
+  const auto [cursor_left, cursor_right] = frame.columns_of_dot((screen.cursor.column - 1) * geometry.cell_width());
+  const int cell_rows = frame.rows_of_line(geometry.cell_height).first - frame.rows_of_line(0).first;
+  const int cell_columns = frame.columns_of_dot(geometry.cell_width()).first - frame.columns_of_dot(0).first;
+  for (int y = 0; y < place.height; ++y)
+    for (int x = 0; x < place.width; ++x) {
+      const bool in_cursor_cell = screen.cursor.visible && y >= cursor_top && y < cursor_top + cell_rows &&
+                                  x >= cursor_left && x < cursor_left + cell_columns;
+      static_cast<void>(cursor_bottom);
+      static_cast<void>(cursor_right);
+      const bool in_pointer = place.x + x >= pointer.x && place.x + x < pointer.x + pointer.width &&
+                              place.y + y >= pointer.y && place.y + y < pointer.y + pointer.height;
+      if (in_cursor_cell || in_pointer) continue;
+      ++result.compared;
+      const std::uint32_t got = dump.rgb(place.x + x, place.y + y), wanted = frame.pixel(x, y);
+      if (got == wanted) continue;
+      if (++result.differing <= 5) {
+        char line[96];
+        std::snprintf(line, sizeof line, "(%d, %d) is %06x, wanted %06x; ", x, y, got, wanted);
+        result.first += line;
+      }
+    }
+  return result;
+}
+
 class WineWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -81,10 +136,14 @@ class WineWindowTest : public ::testing::Test {
     return testing::output_of(arguments, x_->display());
   }
 
-  /// Starts the program with --window; the id of its window, found under `title`.
-  void open_window(const std::string& title, std::string& window_id) {
+  /// Starts the program with --window (`asked`, else with no console and
+  /// no option: standard input not a terminal); the id of its window,
+  /// found under `title`.
+  void open_window(const std::string& title, std::string& window_id, bool asked = true) {
+    const std::string start = "exec " + wine_->string() + " '" + kProgram.string() + "' " +
+                              (asked ? "--window " : "") + "'" + kData.string() + "' </dev/null";
     program_ = std::make_unique<Child>(
-        std::vector<std::string>{wine_->string(), kProgram.string(), "--window", kData.string()},
+        std::vector<std::string>{"/bin/sh", "-c", start},
         std::map<std::string, std::string>{
             {"DISPLAY", x_->display()},
             {"WAYLAND_DISPLAY", ""},
@@ -136,56 +195,33 @@ class WineWindowTest : public ::testing::Test {
     return place;
   }
 
+  /// Waits up to `limit` until the window shows `screen` as the renderer
+  /// draws it at the window's size then; `place` where it was, `last` the
+  /// last comparison.
+  bool shows(const std::string& window_id, const ShownScreen& screen, Place& place, Comparison& last,
+             std::chrono::seconds limit = 20s) {
+    return eventually(
+        [&] {
+          place = place_of(window_id);
+          auto dump = x_->screen();
+          if (place.width <= 0 || !dump) return false;
+          last = compare(*dump, place, screen, pointer_);
+          return last.differing == 0;
+        },
+        limit);
+  }
+
+  /// Moves the mouse pointer to the display's corner, away from any cell.
+  bool pointer_to_corner() {
+    pointer_ = {1279 - 32, 1023 - 32, 33, 33};
+    return xdotool({"mousemove", "1279", "1023"}).has_value();
+  }
+
   std::optional<fs::path> wine_, xdotool_;
+  Place pointer_;
   std::unique_ptr<XvfbDisplay> x_;
   std::unique_ptr<Child> program_;
 };
-
-/// How many of the window's pixels differ from what the renderer and the
-/// window's frame make of `screen` at the window's size, leaving out the
-/// cursor's cell (it blinks on its own clock); the first few described.
-struct Comparison {
-  long compared = 0;
-  long differing = 0;
-  std::string first;
-};
-Comparison compare(const ScreenDump& dump, const Place& place, const ShownScreen& screen) {
-  static const std::optional<Cp437Font> sixteen = Cp437Font::load(16), eight = Cp437Font::load(8);
-  Comparison result;
-  if (!sixteen || !eight) {
-    result.first = "no glyphs";
-    result.differing = 1;
-    return result;
-  }
-  ScreenRenderer renderer(*sixteen, *eight);
-  renderer.set_narrow_cells(narrow_cells_for(place.width));
-  renderer.render(screen, BlinkPhase{});
-  WindowFrame frame;
-  frame.resize(place.width, place.height);
-  frame.show_all(renderer.image());
-  const TextGeometry geometry = text_geometry(screen.columns, screen.rows, narrow_cells_for(place.width));
-  const auto [cursor_top, cursor_bottom] = frame.rows_of_line((screen.cursor.row - 1) * geometry.cell_height);
-  const auto [cursor_left, cursor_right] = frame.columns_of_dot((screen.cursor.column - 1) * geometry.cell_width());
-  const int cell_rows = frame.rows_of_line(geometry.cell_height).first - frame.rows_of_line(0).first;
-  const int cell_columns = frame.columns_of_dot(geometry.cell_width()).first - frame.columns_of_dot(0).first;
-  for (int y = 0; y < place.height; ++y)
-    for (int x = 0; x < place.width; ++x) {
-      const bool in_cursor_cell = screen.cursor.visible && y >= cursor_top && y < cursor_top + cell_rows &&
-                                  x >= cursor_left && x < cursor_left + cell_columns;
-      static_cast<void>(cursor_bottom);
-      static_cast<void>(cursor_right);
-      if (in_cursor_cell) continue;
-      ++result.compared;
-      const std::uint32_t got = dump.rgb(place.x + x, place.y + y), wanted = frame.pixel(x, y);
-      if (got == wanted) continue;
-      if (++result.differing <= 5) {
-        char line[96];
-        std::snprintf(line, sizeof line, "(%d, %d) is %06x, wanted %06x; ", x, y, got, wanted);
-        result.first += line;
-      }
-    }
-  return result;
-}
 
 // Opened with --window, the window carries the title screen's words and
 // the guide's name, and shows what the Linux window's renderer draws for
@@ -198,19 +234,10 @@ TEST_F(WineWindowTest, OpensWithTheTitleDrawnAsTheRendererDrawsItAndTakesKeys) {
   ASSERT_NO_FATAL_FAILURE(open_window(title_for(title), window_id));
   // The server draws the mouse pointer into the screen it keeps: away with
   // it, to the display's corner, outside the window.
-  ASSERT_TRUE(xdotool({"mousemove", "1279", "1023"}));
+  ASSERT_TRUE(pointer_to_corner());
   Place place;
   Comparison last;
-  const bool drawn = eventually(
-      [&] {
-        place = place_of(window_id);
-        auto dump = x_->screen();
-        if (place.width <= 0 || !dump) return false;
-        last = compare(*dump, place, title);
-        return last.differing == 0;
-      },
-      20s);
-  EXPECT_TRUE(drawn) << place.width << " x " << place.height << " at " << place.x << ", " << place.y << ": "
+  EXPECT_TRUE(shows(window_id, title, place, last)) << place.width << " x " << place.height << " at " << place.x << ", " << place.y << ": "
                      << last.differing << " of " << last.compared << " pixels differ: " << last.first;
   EXPECT_EQ(720, place.width) << "the 25-row screen at one multiple on a 1280 x 1024 display";
   EXPECT_EQ(540, place.height);
@@ -220,15 +247,7 @@ TEST_F(WineWindowTest, OpensWithTheTitleDrawnAsTheRendererDrawsItAndTakesKeys) {
   const HeadlessHost::Frame list = screen_after(" ");
   EXPECT_TRUE(named(window_id, title_for(list))) << name_of(window_id);
   // The list's pointer is drawn where the renderer draws it.
-  const bool list_drawn = eventually(
-      [&] {
-        auto dump = x_->screen();
-        if (!dump) return false;
-        last = compare(*dump, place_of(window_id), list);
-        return last.differing == 0;
-      },
-      10s);
-  EXPECT_TRUE(list_drawn) << last.differing << " of " << last.compared << " pixels differ: " << last.first;
+  EXPECT_TRUE(shows(window_id, list, place, last, 10s)) << last.differing << " of " << last.compared << " pixels differ: " << last.first;
 
   ASSERT_TRUE(xdotool({"key", "Down"}));
   const HeadlessHost::Frame moved = screen_after(" <down>");
@@ -240,6 +259,116 @@ TEST_F(WineWindowTest, OpensWithTheTitleDrawnAsTheRendererDrawsItAndTakesKeys) {
   ASSERT_TRUE(status) << "the guide did not end at Alt+F4\n" << x_->log("debug.log");
   ASSERT_TRUE(WIFEXITED(*status)) << *status;
   EXPECT_EQ(0, WEXITSTATUS(*status)) << x_->log("parkguide.log");
+}
+
+// Alt+Enter makes the window cover the display (no window manager runs on
+// the test's), the picture drawn as the renderer draws it for that size,
+// and a second Alt+Enter gives the window back at its place and size.
+TEST_F(WineWindowTest, AltEnterCoversTheDisplayAndGivesTheWindowBack) {
+  const HeadlessHost::Frame title = screen_after("");
+  std::string window_id;
+  ASSERT_NO_FATAL_FAILURE(open_window(title_for(title), window_id));
+  ASSERT_TRUE(pointer_to_corner());
+  Place before, full, after;
+  Comparison last;
+  ASSERT_TRUE(shows(window_id, title, before, last)) << last.first;
+  ASSERT_TRUE(xdotool({"windowfocus", "--sync", window_id}));
+  ASSERT_TRUE(xdotool({"key", "alt+Return"}));
+  ASSERT_TRUE(eventually([&] { return place_of(window_id).width == 1280; }, 10s)) << x_->log("debug.log");
+  // The pointer in the corner, now the window's, is left out of the comparison.
+  EXPECT_TRUE(shows(window_id, title, full, last, 10s)) << last.differing << " pixels differ: " << last.first;
+  EXPECT_EQ(0, full.x);
+  EXPECT_EQ(0, full.y);
+  EXPECT_EQ(1024, full.height);
+  ASSERT_TRUE(xdotool({"key", "alt+Return"}));
+  EXPECT_TRUE(eventually([&] { return place_of(window_id).width == before.width; }, 10s));
+  EXPECT_TRUE(shows(window_id, title, after, last, 10s)) << last.differing << " pixels differ: " << last.first;
+  EXPECT_EQ(before.x, after.x);
+  EXPECT_EQ(before.y, after.y);
+  EXPECT_EQ(before.height, after.height);
+}
+
+// The icon a window gives the desktop, as the desktop reads it: width,
+// height, then 0xAARRGGBB pixels row after row, for each size Wine gives.
+std::vector<unsigned long> window_icon(const std::string& display, const std::string& window_id) {
+  Display* x = XOpenDisplay(display.c_str());
+  if (!x) return {};
+  std::vector<unsigned long> icon;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, left = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(x, std::stoul(window_id), XInternAtom(x, "_NET_WM_ICON", False), 0, 1 << 20, False,
+                         XA_CARDINAL, &type, &format, &count, &left, &data) == Success &&
+      data && format == 32) {
+    const auto* items = reinterpret_cast<const unsigned long*>(data);
+    icon.assign(items, items + count);
+  }
+  if (data) XFree(data);
+  XCloseDisplay(x);
+  return icon;
+}
+
+// Started with no console of its own and no option (as a double-click
+// starts it), the program opens its window, which carries the Linux
+// window's icon pixel for pixel, and a close ends it with status 0.
+TEST_F(WineWindowTest, StartedWithoutAConsoleItOpensTheWindowWithTheGuidesIcon) {
+  const HeadlessHost::Frame title = screen_after("");
+  std::string window_id;
+  ASSERT_NO_FATAL_FAILURE(open_window(title_for(title), window_id, false));
+  std::vector<unsigned long> icon;
+  ASSERT_TRUE(eventually([&] { return (icon = window_icon(x_->display(), window_id)).size() > 2; }, 10s))
+      << "the window has no icon";
+  // The sizes Wine gives, each with its pixels: the guide's own 64 among them.
+  bool found = false;
+  int differing = 0;
+  for (std::size_t at = 0; at + 2 <= icon.size();) {
+    const auto width = static_cast<int>(icon[at]), height = static_cast<int>(icon[at + 1]);
+    if (width == 64 && height == 64 && at + 2 + 64 * 64 <= icon.size()) {
+      found = true;
+      const guide_icon::Image artwork = guide_icon::draw(64);
+      for (std::size_t i = 0; i < 64u * 64u; ++i) {
+        const std::uint8_t* p = &artwork.rgba[4 * i];
+        const unsigned long argb = static_cast<unsigned long>(p[3]) << 24 | static_cast<unsigned long>(p[0]) << 16 |
+                                   static_cast<unsigned long>(p[1]) << 8 | p[2];
+        if ((icon[at + 2 + i] & 0xFFFFFFFFul) != argb) ++differing;
+      }
+    }
+    at += 2 + static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  }
+  EXPECT_TRUE(found) << "no 64-pixel icon among " << icon.size() << " items";
+  EXPECT_EQ(0, differing) << "of 4096 pixels";
+  ASSERT_TRUE(xdotool({"windowfocus", "--sync", window_id}));
+  ASSERT_TRUE(xdotool({"key", "alt+F4"}));
+  const std::optional<int> status = program_->wait(20s);
+  ASSERT_TRUE(status) << "the guide did not end at Alt+F4";
+  ASSERT_TRUE(WIFEXITED(*status)) << *status;
+  EXPECT_EQ(0, WEXITSTATUS(*status)) << x_->log("parkguide.log");
+}
+
+// On a French (AZERTY) board, set before the guide starts, the key where
+// the US board has its semicolon types m and opens a park's map: the
+// layout's letter, not the place's semicolon. Keys go by their code, so
+// that the layout decides what they type.
+TEST_F(WineWindowTest, TheLayoutsCharactersComeFromTheKeysOfAFrenchBoard) {
+  const std::optional<fs::path> setxkbmap = testing::find_program("setxkbmap");
+  if (!setxkbmap) GTEST_SKIP() << "needs setxkbmap";
+  ASSERT_TRUE(testing::output_of({setxkbmap->string(), "-layout", "fr"}, x_->display())) << "no French layout";
+  const HeadlessHost::Frame title = screen_after("");
+  std::string window_id;
+  ASSERT_NO_FATAL_FAILURE(open_window(title_for(title), window_id));
+  ASSERT_TRUE(xdotool({"windowfocus", "--sync", window_id}));
+  // By key code: 47 is the US semicolon's place, 65 the space bar, 36 Enter.
+  ASSERT_TRUE(xdotool({"key", "65"}));
+  const HeadlessHost::Frame list = screen_after(" ");
+  ASSERT_TRUE(named(window_id, title_for(list))) << name_of(window_id);
+  ASSERT_TRUE(xdotool({"key", "36"}));
+  const HeadlessHost::Frame park = screen_after(" <ret>");
+  ASSERT_TRUE(named(window_id, title_for(park))) << name_of(window_id);
+  ASSERT_TRUE(xdotool({"key", "47"}));
+  const HeadlessHost::Frame map = screen_after(" <ret>m");
+  ASSERT_NE(title_for(park), title_for(map)) << "the test needs the map's words in the title";
+  EXPECT_TRUE(named(window_id, title_for(map), 20s)) << name_of(window_id) << "\n" << x_->log("debug.log");
 }
 
 }  // namespace
