@@ -21,6 +21,7 @@
 #include "host/headless/headless_host.h"
 #include "host/pixels/screen_renderer.h"
 #include "host/window/window_frame.h"
+#include "tests/support/temp_folder.h"
 #include "tests/window/xvfb_display.h"
 #include "tools/guide_icon.h"
 
@@ -49,11 +50,13 @@ struct Place {
 
 /// The screen the guide shows after `keys` on the headless host, on which
 /// it then waits.
-HeadlessHost::Frame screen_after(const std::string& keys) {
+HeadlessHost::Frame screen_after(const std::string& keys, const fs::path& folder = kData,
+                                 ProgramEnd* end = nullptr) {
   HeadlessHost host;
   host.type(keys);
-  Console console(host, kData);
-  run_program(console);
+  Console console(host, folder);
+  const ProgramEnd ended = run_program(console);
+  if (end) *end = ended;
   return host.last_frame();
 }
 
@@ -139,9 +142,10 @@ class WineWindowTest : public ::testing::Test {
   /// Starts the program with --window (`asked`, else with no console and
   /// no option: standard input not a terminal); the id of its window,
   /// found under `title`.
-  void open_window(const std::string& title, std::string& window_id, bool asked = true) {
+  void open_window(const std::string& title, std::string& window_id, bool asked = true,
+                   const fs::path& folder = kData) {
     const std::string start = "exec " + wine_->string() + " '" + kProgram.string() + "' " +
-                              (asked ? "--window " : "") + "'" + kData.string() + "' </dev/null";
+                              (asked ? "--window " : "") + "'" + folder.string() + "' </dev/null";
     program_ = std::make_unique<Child>(
         std::vector<std::string>{"/bin/sh", "-c", start},
         std::map<std::string, std::string>{
@@ -286,6 +290,41 @@ TEST_F(WineWindowTest, AltEnterCoversTheDisplayAndGivesTheWindowBack) {
   EXPECT_EQ(before.x, after.x);
   EXPECT_EQ(before.y, after.y);
   EXPECT_EQ(before.height, after.height);
+}
+
+// A folder without the parks: after the title the window shows the fatal
+// report as the renderer draws it, a key after its pause ends the guide
+// with status 1, and the report's line goes to standard error (here a
+// file), as the Linux window's does.
+TEST_F(WineWindowTest, AMissingFileEndsInTheFatalReportDrawnInTheWindow) {
+  testing::TempFolder folder;  // no data files in it
+  ProgramEnd expected;
+  const HeadlessHost::Frame report = screen_after("x", folder.path());
+  screen_after("xx", folder.path(), &expected);
+  ASSERT_EQ(1, expected.status);
+  ASSERT_FALSE(expected.message.empty());
+  const HeadlessHost::Frame title = screen_after("", folder.path());
+  std::string window_id;
+  ASSERT_NO_FATAL_FAILURE(open_window(title_for(title), window_id, true, folder.path()));
+  ASSERT_TRUE(pointer_to_corner());
+  ASSERT_TRUE(xdotool({"windowfocus", "--sync", window_id}));
+  ASSERT_TRUE(xdotool({"key", "x"}));
+  Place place;
+  Comparison last;
+  EXPECT_TRUE(shows(window_id, report, place, last, 10s)) << last.differing << " pixels differ: " << last.first;
+  // The report takes keys after a short pause: pressed until the end.
+  std::optional<int> status;
+  ASSERT_TRUE(eventually(
+      [&] {
+        static_cast<void>(xdotool({"key", "x"}));
+        return (status = program_->wait(250ms)).has_value();
+      },
+      20s))
+      << "the guide did not end at a key\n" << x_->log("debug.log");
+  ASSERT_TRUE(WIFEXITED(*status)) << *status;
+  EXPECT_EQ(1, WEXITSTATUS(*status));
+  EXPECT_NE(std::string::npos, x_->log("parkguide.log").find(expected.message))
+      << "wanted \"" << expected.message << "\" in:\n" << x_->log("parkguide.log");
 }
 
 // The icon a window gives the desktop, as the desktop reads it: width,
