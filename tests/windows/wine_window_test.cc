@@ -322,6 +322,27 @@ TEST_F(WineWindowTest, AltEnterCoversTheDisplayAndGivesTheWindowBack) {
   EXPECT_EQ(before.height, after.height);
 }
 
+// A window resized from outside shows the picture laid out for its new
+// size as the renderer and the frame lay it out: narrower than 720 pixels
+// in the 25-row screen's 8-dot cells, wider centred on black.
+TEST_F(WineWindowTest, AResizedWindowShowsThePictureLaidOutForItsNewSize) {
+  const HeadlessHost::Frame title = screen_after("");
+  std::string window_id;
+  ASSERT_NO_FATAL_FAILURE(open_window(title_for(title), window_id));
+  ASSERT_TRUE(pointer_to_corner());
+  Place place;
+  Comparison last;
+  ASSERT_TRUE(shows(window_id, title, place, last)) << last.first;
+  for (const auto& [width, height] : {std::pair{640, 480}, std::pair{1000, 800}}) {
+    SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+    ASSERT_TRUE(xdotool({"windowsize", "--sync", window_id, std::to_string(width), std::to_string(height)}));
+    EXPECT_TRUE(shows(window_id, title, place, last, 10s))
+        << place.width << " x " << place.height << ": " << last.differing << " pixels differ: " << last.first;
+    EXPECT_EQ(width, place.width);
+    EXPECT_EQ(height, place.height);
+  }
+}
+
 // A folder without the parks: after the title the window shows the fatal
 // report as the renderer draws it, a key after its pause ends the guide
 // with status 1, and the report's line goes to standard error (here a
