@@ -16,6 +16,7 @@
 
 #include "app/guide.h"
 #include "console/console.h"
+#include "console/keys.h"
 #include "console/screen_words.h"
 #include "graphics/cp437_font.h"
 #include "host/headless/headless_host.h"
@@ -58,6 +59,14 @@ HeadlessHost::Frame screen_after(const std::string& keys, const fs::path& folder
   const ProgramEnd ended = run_program(console);
   if (end) *end = ended;
   return host.last_frame();
+}
+
+/// The text of row `row` from `column` on, `length` characters.
+std::string text_at(const ShownScreen& screen, int row, int column, int length) {
+  std::string text;
+  for (int c = column; c < column + length && c <= screen.columns; ++c)
+    text.push_back(static_cast<char>(screen.cell(row, c).character));
+  return text;
 }
 
 /// The window's title for a screen, as the window gives it.
@@ -341,6 +350,60 @@ TEST_F(WineWindowTest, AResizedWindowShowsThePictureLaidOutForItsNewSize) {
     EXPECT_EQ(width, place.width);
     EXPECT_EQ(height, place.height);
   }
+}
+
+// The keypad in the search's line with the keyboard's own Num Lock, as
+// Wine has it from the X server: with Num Lock on its digits and
+// operators type once each (the key, not its character again), with Num
+// Lock off its operators still type; the line is drawn as the renderer
+// draws the same presses carrying those lock states.
+TEST_F(WineWindowTest, TheKeypadTypesByTheKeyboardsNumLock) {
+  const HeadlessHost::Frame title = screen_after("");
+  std::string window_id;
+  ASSERT_NO_FATAL_FAILURE(open_window(title_for(title), window_id));
+  ASSERT_TRUE(pointer_to_corner());
+  ASSERT_TRUE(xdotool({"windowfocus", "--sync", window_id}));
+  const HeadlessHost::Frame list = screen_after(" ");
+  ASSERT_TRUE(xdotool({"key", "space"}));
+  ASSERT_TRUE(named(window_id, title_for(list))) << name_of(window_id);
+  ASSERT_TRUE(xdotool({"key", "s"}));
+  const HeadlessHost::Frame search = screen_after(" s");
+  ASSERT_TRUE(named(window_id, title_for(search))) << name_of(window_id);
+
+  // The keypad's keys by their X key codes, whatever the lock says.
+  const std::vector<std::pair<std::string, Key>> on = {{"87", Key::kKeypad1}, {"84", Key::kKeypad5},
+                                                       {"90", Key::kKeypad0}, {"86", Key::kKeypadPlus},
+                                                       {"82", Key::kKeypadMinus}, {"63", Key::kKeypadStar},
+                                                       {"106", Key::kKeypadSlash}, {"91", Key::kKeypadPoint}};
+  const std::vector<std::pair<std::string, Key>> off = {{"86", Key::kKeypadPlus}, {"63", Key::kKeypadStar}};
+  // Every press of the window carries the lock states, Space's and S's too
+  // (Num Lock off, as the X server starts).
+  HeadlessHost host;
+  host.press({Key::kCharacter, ' ', 0, kLocksKnown});
+  host.press({Key::kCharacter, 's', 0, kLocksKnown});
+  std::vector<std::string> keys = {"key", "--delay", "40", "Num_Lock"};
+  // Num Lock's own press carries the state it has just turned.
+  host.press({Key::kNumLock, 0, 0, static_cast<std::uint8_t>(kLocksKnown | kNumLockOn)});
+  for (const auto& [code, key] : on) {
+    keys.push_back(code);
+    host.press({key, 0, 0, static_cast<std::uint8_t>(kLocksKnown | kNumLockOn)});
+  }
+  keys.push_back("Num_Lock");
+  host.press({Key::kNumLock, 0, 0, kLocksKnown});
+  for (const auto& [code, key] : off) {
+    keys.push_back(code);
+    host.press({key, 0, 0, kLocksKnown});
+  }
+  Console console(host, kData);
+  run_program(console);
+  const ShownScreen& typed = host.last_frame();
+  ASSERT_EQ("150+-*/.+*", text_at(typed, 15, 24, 10)) << "the presses the test expects do not type so";
+
+  ASSERT_TRUE(xdotool(keys));
+  Place place;
+  Comparison last;
+  EXPECT_TRUE(shows(window_id, typed, place, last, 20s))
+      << last.differing << " pixels differ: " << last.first << "\n" << x_->log("debug.log");
 }
 
 // A folder without the parks: after the title the window shows the fatal
