@@ -112,8 +112,11 @@ void tell(const std::string& text, bool console) {
     if (!text.empty()) std::fprintf(stderr, "%s\n", text.c_str());
     return;
   }
-  std::wstring wide;
-  for (unsigned char c : text) wide.push_back(c < 0x80 ? static_cast<wchar_t>(c) : L'?');
+  // The reports are UTF-8, as on Linux.
+  std::wstring wide(text.size() + 1, L'\0');
+  const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
+                                         static_cast<int>(wide.size()));
+  wide.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
   MessageBoxW(nullptr, wide.c_str(), L"Kestovarrien Provincial Parks Guide", MB_OK | MB_ICONERROR);
 }
 
