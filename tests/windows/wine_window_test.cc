@@ -85,7 +85,8 @@ struct Comparison {
 };
 /// `pointer`: a rectangle of the screen left out, where the server draws
 /// the mouse pointer.
-Comparison compare(const ScreenDump& dump, const Place& place, const ShownScreen& screen, const Place& pointer) {
+Comparison compare(const ScreenDump& dump, const Place& place, const ShownScreen& screen, const Place& pointer,
+                   BlinkPhase phase = {}) {
   static const std::optional<Cp437Font> sixteen = Cp437Font::load(16), eight = Cp437Font::load(8);
   Comparison result;
   if (!sixteen || !eight) {
@@ -95,7 +96,7 @@ Comparison compare(const ScreenDump& dump, const Place& place, const ShownScreen
   }
   ScreenRenderer renderer(*sixteen, *eight);
   renderer.set_narrow_cells(narrow_cells_for(place.width));
-  renderer.render(screen, BlinkPhase{});
+  renderer.render(screen, phase);
   WindowFrame frame;
   frame.resize(place.width, place.height);
   frame.show_all(renderer.image());
@@ -219,6 +220,23 @@ class WineWindowTest : public ::testing::Test {
     return eventually([&] { return name_of(window_id) == title; }, limit);
   }
 
+  /// Presses `key` (xdotool's name or code) until the window is named
+  /// `title`: again after a while in which its name did not change, as a
+  /// screen discards the keys typed while its tone or pause runs; once the
+  /// name changed the key was taken and is not pressed again.
+  bool press_until_named(const std::string& window_id, const std::string& key, const std::string& title) {
+    const auto end = testing::Clock::now() + 20s;
+    while (testing::Clock::now() < end) {
+      const std::string before = name_of(window_id);
+      if (before == title) return true;
+      if (!xdotool({"key", key})) return false;
+      eventually([&] { return name_of(window_id) != before; }, 500ms);
+      const std::string after = name_of(window_id);
+      if (after != before) return after == title || named(window_id, title, 5s);
+    }
+    return false;
+  }
+
   Place place_of(const std::string& window_id) {
     Place place;
     auto geometry = xdotool({"getwindowgeometry", "--shell", window_id});
@@ -241,13 +259,13 @@ class WineWindowTest : public ::testing::Test {
   /// draws it at the window's size then; `place` where it was, `last` the
   /// last comparison.
   bool shows(const std::string& window_id, const ShownScreen& screen, Place& place, Comparison& last,
-             std::chrono::seconds limit = 20s) {
+             std::chrono::seconds limit = 20s, BlinkPhase phase = {}) {
     return eventually(
         [&] {
           place = place_of(window_id);
           auto dump = x_->screen();
           if (place.width <= 0 || !dump) return false;
-          last = compare(*dump, place, screen, pointer_);
+          last = compare(*dump, place, screen, pointer_, phase);
           return last.differing == 0;
         },
         limit);
@@ -286,16 +304,15 @@ TEST_F(WineWindowTest, OpensWithTheTitleDrawnAsTheRendererDrawsItAndTakesKeys) {
   EXPECT_EQ(540, place.height);
 
   ASSERT_TRUE(xdotool({"windowfocus", "--sync", window_id}));
-  ASSERT_TRUE(xdotool({"key", "space"}));
   const HeadlessHost::Frame list = screen_after(" ");
-  EXPECT_TRUE(named(window_id, title_for(list))) << name_of(window_id);
+  EXPECT_TRUE(press_until_named(window_id, "space", title_for(list))) << name_of(window_id);
   // The list's pointer is drawn where the renderer draws it.
   EXPECT_TRUE(shows(window_id, list, place, last, 10s)) << last.differing << " of " << last.compared << " pixels differ: " << last.first;
 
-  ASSERT_TRUE(xdotool({"key", "Down"}));
   const HeadlessHost::Frame moved = screen_after(" <down>");
   ASSERT_NE(title_for(list), title_for(moved)) << "the test needs the pointer's park in the title";
-  EXPECT_TRUE(named(window_id, title_for(moved))) << name_of(window_id) << "\n" << x_->log("debug.log");
+  EXPECT_TRUE(press_until_named(window_id, "Down", title_for(moved))) << name_of(window_id) << "\n"
+                                                                       << x_->log("debug.log");
 
   ASSERT_TRUE(xdotool({"key", "alt+F4"}));
   const std::optional<int> status = program_->wait(20s);
@@ -363,12 +380,8 @@ TEST_F(WineWindowTest, TheKeypadTypesByTheKeyboardsNumLock) {
   ASSERT_NO_FATAL_FAILURE(open_window(title_for(title), window_id));
   ASSERT_TRUE(pointer_to_corner());
   ASSERT_TRUE(xdotool({"windowfocus", "--sync", window_id}));
-  const HeadlessHost::Frame list = screen_after(" ");
-  ASSERT_TRUE(xdotool({"key", "space"}));
-  ASSERT_TRUE(named(window_id, title_for(list))) << name_of(window_id);
-  ASSERT_TRUE(xdotool({"key", "s"}));
-  const HeadlessHost::Frame search = screen_after(" s");
-  ASSERT_TRUE(named(window_id, title_for(search))) << name_of(window_id);
+  ASSERT_TRUE(press_until_named(window_id, "space", title_for(screen_after(" ")))) << name_of(window_id);
+  ASSERT_TRUE(press_until_named(window_id, "s", title_for(screen_after(" s")))) << name_of(window_id);
 
   // The keypad's keys by their X key codes, whatever the lock says.
   const std::vector<std::pair<std::string, Key>> on = {{"87", Key::kKeypad1}, {"84", Key::kKeypad5},
@@ -404,6 +417,33 @@ TEST_F(WineWindowTest, TheKeypadTypesByTheKeyboardsNumLock) {
   Comparison last;
   EXPECT_TRUE(shows(window_id, typed, place, last, 20s))
       << last.differing << " pixels differ: " << last.first << "\n" << x_->log("debug.log");
+}
+
+// The search's found parks and its blinking "Press any key." blink in the
+// window by itself while the guide waits for a key: the screen is seen
+// drawn in both phases as the renderer draws them.
+TEST_F(WineWindowTest, TheSearchsBlinkingLineIsSeenInBothPhases) {
+  const HeadlessHost::Frame title = screen_after("");
+  std::string window_id;
+  ASSERT_NO_FATAL_FAILURE(open_window(title_for(title), window_id));
+  ASSERT_TRUE(pointer_to_corner());
+  ASSERT_TRUE(xdotool({"windowfocus", "--sync", window_id}));
+  ASSERT_TRUE(press_until_named(window_id, "space", title_for(screen_after(" ")))) << name_of(window_id);
+  ASSERT_TRUE(press_until_named(window_id, "s", title_for(screen_after(" s")))) << name_of(window_id);
+  // Electrical hookups: every park flashed on the working row, then the
+  // matching ones and "Press any key." blinking.
+  ASSERT_TRUE(xdotool({"type", "--delay", "40", "2048"}));
+  ASSERT_TRUE(xdotool({"key", "Return"}));
+  const HeadlessHost::Frame search = screen_after(" s2048<ret>");
+  ASSERT_TRUE(search.has_blinking_characters()) << "the test needs a screen that blinks";
+  ASSERT_TRUE(named(window_id, title_for(search), 30s)) << name_of(window_id);
+  Place place;
+  Comparison last;
+  for (const bool shown : {true, false, true}) {
+    SCOPED_TRACE(shown ? "characters shown" : "characters hidden");
+    EXPECT_TRUE(shows(window_id, search, place, last, 10s, BlinkPhase{shown, true}))
+        << last.differing << " pixels differ: " << last.first;
+  }
 }
 
 // A folder without the parks: after the title the window shows the fatal
@@ -512,16 +552,13 @@ TEST_F(WineWindowTest, TheLayoutsCharactersComeFromTheKeysOfAFrenchBoard) {
   ASSERT_NO_FATAL_FAILURE(open_window(title_for(title), window_id));
   ASSERT_TRUE(xdotool({"windowfocus", "--sync", window_id}));
   // By key code: 47 is the US semicolon's place, 65 the space bar, 36 Enter.
-  ASSERT_TRUE(xdotool({"key", "65"}));
-  const HeadlessHost::Frame list = screen_after(" ");
-  ASSERT_TRUE(named(window_id, title_for(list))) << name_of(window_id);
-  ASSERT_TRUE(xdotool({"key", "36"}));
+  ASSERT_TRUE(press_until_named(window_id, "65", title_for(screen_after(" ")))) << name_of(window_id);
   const HeadlessHost::Frame park = screen_after(" <ret>");
-  ASSERT_TRUE(named(window_id, title_for(park))) << name_of(window_id);
-  ASSERT_TRUE(xdotool({"key", "47"}));
+  ASSERT_TRUE(press_until_named(window_id, "36", title_for(park))) << name_of(window_id);
   const HeadlessHost::Frame map = screen_after(" <ret>m");
   ASSERT_NE(title_for(park), title_for(map)) << "the test needs the map's words in the title";
-  EXPECT_TRUE(named(window_id, title_for(map), 20s)) << name_of(window_id) << "\n" << x_->log("debug.log");
+  EXPECT_TRUE(press_until_named(window_id, "47", title_for(map))) << name_of(window_id) << "\n"
+                                                                   << x_->log("debug.log");
 }
 
 }  // namespace
