@@ -101,16 +101,14 @@ Comparison compare(const ScreenDump& dump, const Place& place, const ShownScreen
   frame.resize(place.width, place.height);
   frame.show_all(renderer.image());
   const TextGeometry geometry = text_geometry(screen.columns, screen.rows, narrow_cells_for(place.width));
-  const auto [cursor_top, cursor_bottom] = frame.rows_of_line((screen.cursor.row - 1) * geometry.cell_height);
-  const auto [cursor_left, cursor_right] = frame.columns_of_dot((screen.cursor.column - 1) * geometry.cell_width());
+  const int cursor_top = frame.rows_of_line((screen.cursor.row - 1) * geometry.cell_height).first;
+  const int cursor_left = frame.columns_of_dot((screen.cursor.column - 1) * geometry.cell_width()).first;
   const int cell_rows = frame.rows_of_line(geometry.cell_height).first - frame.rows_of_line(0).first;
   const int cell_columns = frame.columns_of_dot(geometry.cell_width()).first - frame.columns_of_dot(0).first;
   for (int y = 0; y < place.height; ++y)
     for (int x = 0; x < place.width; ++x) {
       const bool in_cursor_cell = screen.cursor.visible && y >= cursor_top && y < cursor_top + cell_rows &&
                                   x >= cursor_left && x < cursor_left + cell_columns;
-      static_cast<void>(cursor_bottom);
-      static_cast<void>(cursor_right);
       const bool in_pointer = place.x + x >= pointer.x && place.x + x < pointer.x + pointer.width &&
                               place.y + y >= pointer.y && place.y + y < pointer.y + pointer.height;
       if (in_cursor_cell || in_pointer) continue;
