@@ -1,6 +1,6 @@
 // Figures of the terminal host on a pseudo-terminal of 80 x 43:
 //
-//   pty_bench [PARKGUIDE [DATA]]
+//   pty_bench [--yardstick] [PARKGUIDE [DATA]]
 //
 // - the time from the start of the guide to its first frame (the title's
 //   text seen on the terminal);
@@ -17,15 +17,18 @@
 // - for terminals played with scripted answers to the start-up queries
 //   (symbols, sixel, kitty, iTerm2): the time from M to the map's last
 //   byte, the bytes sent and the images among them;
-// - the yardstick, on the same pseudo-terminal in interleaved runs: the
-//   guide on an answering and on a silent terminal against
-//   `whiptail --menu` showing the same 84 names (the time from the start to
-//   the first frame's last byte, the shared libraries mapped, resident and
-//   proportional memory, the guide's in its list), and the CPU of
-//   `parkguide --version` against `dialog --version`, with the ratios.
+// - the yardstick, on the same pseudo-terminal in interleaved runs, in two
+//   columns: the guide against `whiptail --menu` showing the same 84 names
+//   (the time from the start to the first frame's last byte on an
+//   answering and on a silent terminal, proportional and resident memory,
+//   the guide's in its list, the shared libraries mapped, and the p50 and
+//   p99 of Down's time to its frame's last byte over 500 keys), and the
+//   CPU of `parkguide --version` against `dialog --version`, with the
+//   ratios.
 //
 // The guide runs with TERM=xterm-256color and LANG=C.UTF-8. PARKGUIDE and
-// DATA default to the build's program and the source tree's data folder.
+// DATA default to the build's program and the source tree's data folder;
+// `--yardstick` first runs the yardstick alone.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -457,6 +460,63 @@ double median(std::vector<double> values) {
   return values.empty() ? 0 : values[values.size() / 2];
 }
 
+/// Times from each measured Down key's arrival to its frame's last byte,
+/// in a list already shown: runs of 40 Down keys, each run followed by as
+/// many Up keys (not measured), so that every key moves the selection in
+/// both programs (the guide's columns of 42 wrap, whiptail's list of 84
+/// stops at its end), until `count` Down keys are measured. Each key waits
+/// for the frame before it to end (50 ms quiet, longer than the guide's
+/// click, so that no key waits for the tone of the one before).
+std::vector<double> down_keys(int master, MasterReader& reader, int count) {
+  std::vector<double> latencies;
+  int attempts = 0;
+  while (static_cast<int>(latencies.size()) < count && attempts++ < count * 2) {
+    for (int key = 0; key < 40 && static_cast<int>(latencies.size()) < count; ++key) {
+      const auto sent = Clock::now();
+      if (write(master, "\x1b[B", 3) != 3) return latencies;
+      if (reader.read_until_quiet(milliseconds(50)).empty()) continue;
+      latencies.push_back(to_ms(reader.last_byte() - sent));
+    }
+    for (int key = 0; key < 40; ++key) {
+      if (write(master, "\x1b[A", 3) != 3) return latencies;
+      reader.read_until_quiet(milliseconds(50));
+    }
+  }
+  return latencies;
+}
+
+double percentile(std::vector<double> values, double part) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const auto at = static_cast<std::size_t>(part * static_cast<double>(values.size() - 1) + 0.5);
+  return values[std::min(at, values.size() - 1)];
+}
+
+/// Down keys in a program on its own start: the guide taken into its list
+/// first, whiptail's menu as it comes.
+std::vector<double> down_run(const std::vector<std::string>& command, const PlayedTerminal& terminal,
+                             const std::string& frame_end, bool into_list, int count) {
+  int master = -1;
+  pid_t child = spawn_on_pty(command, terminal.variable, master);
+  if (child < 0) return {};
+  MasterReader reader(master);
+  for (const auto& [query, reply] : terminal.answers) reader.answer(query, reply);
+  std::vector<double> latencies;
+  if (reader.read_until_seen(frame_end)) {
+    reader.read_until_quiet(milliseconds(200));
+    bool ready = true;
+    if (into_list) {
+      ready = write(master, "x", 1) == 1 && reader.read_until_seen("\u25BA");
+      if (ready) reader.read_until_quiet(milliseconds(500), milliseconds(30000));
+    }
+    if (ready) latencies = down_keys(master, reader, count);
+  }
+  kill(child, SIGTERM);
+  waitpid(child, nullptr, 0);
+  close(master);
+  return latencies;
+}
+
 void yardstick(const std::string& guide, const std::string& data, const PlayedTerminal& answering) {
   const std::vector<std::string> names = park_names(data);
   std::vector<std::string> whiptail = {"whiptail", "--title", "Kestovarrien Provincial Parks", "--menu",
@@ -465,51 +525,61 @@ void yardstick(const std::string& guide, const std::string& data, const PlayedTe
     whiptail.push_back(std::to_string(i + 1));
     whiptail.push_back(names[i]);
   }
-  std::printf("\nyardstick: whiptail --menu with the same %zu names, dialog --version (interleaved, 5 rounds)\n",
+  std::printf("\nyardstick: whiptail --menu with the same %zu names on the same pseudo-terminal, interleaved\n"
+              "(starts: medians of 5 rounds; the guide's memory in its list, whiptail's in its menu)\n",
               names.size());
-  std::vector<double> guide_answering, guide_silent, whiptail_frames, guide_cpu, dialog_cpu;
-  std::vector<double> guide_libraries, whiptail_libraries, guide_pss, guide_rss, whiptail_rss, whiptail_pss;
+  struct Figures {
+    std::vector<double> answering, silent, libraries, rss, pss;
+  } ours, theirs;
   const PlayedTerminal silent{"silent", nullptr, {}};
+  std::vector<double> guide_cpu, dialog_cpu;
+  const std::string title_end = "Kestovarrien Parks Board", menu_end = "<Cancel>";
   for (int round = 0; round < 5; ++round) {
-    if (auto start = start_program({guide, data}, &answering, "Kestovarrien Parks Board", true)) {
-      guide_answering.push_back(start->first_frame_ms);
-      guide_libraries.push_back(static_cast<double>(start->libraries));
+    if (auto start = start_program({guide, data}, &answering, title_end, true)) {
+      ours.answering.push_back(start->first_frame_ms);
+      ours.libraries.push_back(static_cast<double>(start->libraries));
       if (start->list) {
-        guide_rss.push_back(static_cast<double>(start->list->resident_kb));
-        guide_pss.push_back(static_cast<double>(start->list->proportional_kb));
+        ours.rss.push_back(static_cast<double>(start->list->resident_kb));
+        ours.pss.push_back(static_cast<double>(start->list->proportional_kb));
       }
     }
-    if (auto start = start_program({guide, data}, &silent, "Kestovarrien Parks Board", false))
-      guide_silent.push_back(start->first_frame_ms);
-    if (auto start = start_program(whiptail, nullptr, "<Cancel>", false)) {
-      whiptail_frames.push_back(start->first_frame_ms);
-      whiptail_libraries.push_back(static_cast<double>(start->libraries));
+    if (auto start = start_program({guide, data}, &silent, title_end, false)) ours.silent.push_back(start->first_frame_ms);
+    if (auto start = start_program(whiptail, &answering, menu_end, false)) {
+      theirs.answering.push_back(start->first_frame_ms);
+      theirs.libraries.push_back(static_cast<double>(start->libraries));
       if (start->first) {
-        whiptail_rss.push_back(static_cast<double>(start->first->resident_kb));
-        whiptail_pss.push_back(static_cast<double>(start->first->proportional_kb));
+        theirs.rss.push_back(static_cast<double>(start->first->resident_kb));
+        theirs.pss.push_back(static_cast<double>(start->first->proportional_kb));
       }
     }
+    if (auto start = start_program(whiptail, &silent, menu_end, false)) theirs.silent.push_back(start->first_frame_ms);
     for (int run = 0; run < 10; ++run) {
       if (auto cpu = cpu_of_run({guide, "--version"})) guide_cpu.push_back(*cpu);
       if (auto cpu = cpu_of_run({"dialog", "--version"})) dialog_cpu.push_back(*cpu);
     }
   }
+  constexpr int kDownKeys = 500;
+  const std::vector<double> our_keys = down_run({guide, data}, answering, title_end, true, kDownKeys);
+  const std::vector<double> their_keys = down_run(whiptail, answering, menu_end, false, kDownKeys);
   auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
-  if (guide_answering.empty() || whiptail_frames.empty()) {
+  if (ours.answering.empty() || theirs.answering.empty()) {
     std::printf("  the guide's or whiptail's frame never appeared (is whiptail installed?)\n");
   } else {
-    std::printf("  first frame, guide on an answering terminal: %7.1f ms   (silent terminal %.1f ms)\n",
-                median(guide_answering), median(guide_silent));
-    std::printf("  first frame, whiptail:                       %7.1f ms   ratio guide/whiptail %.2f (goal <= 2)\n",
-                median(whiptail_frames), ratio(median(guide_answering), median(whiptail_frames)));
-    std::printf("  shared libraries mapped at the first frame:  guide %.0f, whiptail %.0f (goal for the guide <= 8)\n",
-                median(guide_libraries), median(whiptail_libraries));
-    std::printf("  memory, guide in its list:                   resident %.0f kB, proportional %.0f kB\n",
-                median(guide_rss), median(guide_pss));
-    std::printf("  memory, whiptail's menu:                     resident %.0f kB, proportional %.0f kB\n",
-                median(whiptail_rss), median(whiptail_pss));
-    std::printf("  ratio guide PSS / whiptail RSS:              %.2f (goal <= 1)\n",
-                ratio(median(guide_pss), median(whiptail_rss)));
+    auto row = [&](const char* what, double guide_value, double whiptail_value, const char* unit, const char* goal) {
+      std::printf("  %-40s %9.2f %-3s %9.2f %-3s  ratio %5.2f%s\n", what, guide_value, unit, whiptail_value, unit,
+                  ratio(guide_value, whiptail_value), goal);
+    };
+    std::printf("  %-40s %13s %13s\n", "", "guide", "whiptail");
+    row("title (first frame), answering terminal", median(ours.answering), median(theirs.answering), "ms",
+        " (goal <= 2)");
+    row("title (first frame), silent terminal", median(ours.silent), median(theirs.silent), "ms", " (goal <= 2)");
+    row("proportional memory (PSS)", median(ours.pss), median(theirs.pss), "kB", " (goal <= 1)");
+    row("resident memory (RSS)", median(ours.rss), median(theirs.rss), "kB", "");
+    row("shared libraries mapped", median(ours.libraries), median(theirs.libraries), "", "");
+    row("Down to its frame's last byte, p50", percentile(our_keys, 0.5), percentile(their_keys, 0.5), "ms", "");
+    row("Down to its frame's last byte, p99", percentile(our_keys, 0.99), percentile(their_keys, 0.99), "ms",
+        " (goal <= 2)");
+    std::printf("  %-40s %9zu %-3s %9zu\n", "Down keys measured", our_keys.size(), "", their_keys.size());
   }
   if (guide_cpu.empty() || dialog_cpu.empty()) {
     std::printf("  --version: no figures (is dialog installed?)\n");
@@ -525,11 +595,15 @@ void yardstick(const std::string& guide, const std::string& data, const PlayedTe
 }
 
 int main(int argc, char** argv) {
+  const bool only_yardstick = argc > 1 && std::string(argv[1]) == "--yardstick";
+  if (only_yardstick) --argc, ++argv;
   std::string guide = argc > 1 ? argv[1] : KPG_BINARY_DIR "/parkguide";
   std::string data = argc > 2 ? argv[2] : KPG_SOURCE_DIR "/data";
   std::printf("terminal host on a pseudo-terminal of 80 x 43, TERM=xterm-256color\n");
-  one_cell_change();
-  run_guide(guide, data);
+  if (!only_yardstick) {
+    one_cell_change();
+    run_guide(guide, data);
+  }
   // Terminals of 8 x 16 pixel cells: CSI 6 ; height ; width t.
   const std::string cells = "\x1b[6;16;8t";
   // iTerm2 has no query answer of its own: it is known from its variable.
@@ -552,8 +626,10 @@ int main(int argc, char** argv) {
       {"DA only", nullptr, {{"\x1b[c", "\x1b[?62;22c"}}},
       {"silent", nullptr, {}},
   };
-  for (const PlayedTerminal& terminal : starts) start_to_title(guide, data, terminal);
-  for (const PlayedTerminal& terminal : terminals) map_frame(guide, data, terminal);
+  if (!only_yardstick) {
+    for (const PlayedTerminal& terminal : starts) start_to_title(guide, data, terminal);
+    for (const PlayedTerminal& terminal : terminals) map_frame(guide, data, terminal);
+  }
   yardstick(guide, data, starts[0]);
   return 0;
 }
