@@ -83,6 +83,13 @@ bool may_show_kitty_graphics(const TerminalAnswers& answers) {
   return false;
 }
 
+std::string first_round(const QueryRounds& rounds) { return startup_queries(rounds.strings); }
+
+std::string second_round(const QueryRounds& rounds, const TerminalAnswers& first) {
+  if (rounds.graphics && first.device_attributes && may_show_kitty_graphics(first)) return graphics_queries();
+  return {};
+}
+
 std::size_t read_answers(std::string_view bytes, bool complete, TerminalAnswers& answers, std::string& other) {
   std::size_t at = 0;
   while (at < bytes.size() && !answers.device_attributes) {

@@ -55,6 +55,22 @@ std::string graphics_queries();
 /// answered already.
 bool may_show_kitty_graphics(const TerminalAnswers& answers);
 
+/// What the environment lets the terminal be asked at start.
+struct QueryRounds {
+  /// Control strings (DCS) may be sent: not to the Linux console nor
+  /// through screen (may_ask_strings).
+  bool strings = true;
+  /// The kitty graphics query may be sent, to a terminal that names
+  /// itself as one that parses it (may_ask_graphics).
+  bool graphics = true;
+};
+
+/// The queries of the first round, sent at start.
+std::string first_round(const QueryRounds& rounds);
+/// The queries of the second round, from the first round's answers; empty
+/// when there are none to send.
+std::string second_round(const QueryRounds& rounds, const TerminalAnswers& first);
+
 /// Takes answers from the front of `bytes` into `answers`, and the bytes
 /// of anything else (keys typed meanwhile) into `other`, until the device
 /// attributes arrive or the bytes end. Returns the bytes used: the rest,

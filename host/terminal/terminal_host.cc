@@ -25,6 +25,7 @@
 #include "host/terminal/lock_lights.h"
 #include "host/terminal/picture_modules.h"
 #include "host/terminal/signal_pipe.h"
+#include "host/terminal/startup_probe.h"
 #include "host/terminal/terminal_answers.h"
 #include "host/terminal/terminal_description.h"
 #include "host/terminal/terminal_screen.h"
@@ -37,16 +38,15 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 /// How long the rest of an escape sequence may take to arrive: a lone ESC
-/// is the Esc key once this has passed. Terminals send a key's sequence in
-/// one write, so a short wait is enough and is not felt.
-constexpr auto kSequenceGap = std::chrono::milliseconds(15);
+/// is the Esc key once this has passed, unless it may be the start of an
+/// answer still awaited (StartupProbe holds those longer).
+constexpr auto kSequenceGap = StartupProbe::kSequenceGap;
 /// How long a terminal gets to carry out a resize request.
 constexpr auto kResizeWait = std::chrono::milliseconds(500);
 constexpr auto kResizePoll = std::chrono::milliseconds(50);
-/// How long a terminal that does not answer the start-up queries is waited
-/// for. Every terminal answers the device attributes, in a few milliseconds
-/// even over a network; one that has not by then never will.
-constexpr auto kAnswerWait = std::chrono::milliseconds(100);
+/// How long the first picture waits for answers still awaited, which tell
+/// how pictures are sent. Nothing else waits for them.
+constexpr auto kPictureWait = std::chrono::milliseconds(1000);
 /// How often the size is looked at while waiting on a terminal that is not
 /// the controlling terminal of this process (started through setsid), to
 /// which no SIGWINCH is sent.
@@ -114,27 +114,28 @@ class TerminalHost final : public Host {
   /// poll() on the input and the lock states' news (unless `with_input` is
   /// false) and the signal pipe until `deadline` (none: no limit).
   Ready wait_ready(std::optional<Clock::time_point> deadline, bool with_input = true);
-  /// Sends `queries`; returns when.
-  Clock::time_point ask_terminal(const std::string& queries);
-  /// Reads the answers until the last one, or kAnswerWait after `asked`;
-  /// keys typed meanwhile are kept for the key decoder.
-  TerminalAnswers take_answers(Clock::time_point asked);
+  /// Sends `queries`.
+  void ask_terminal(const std::string& queries);
   void read_input();
+  /// What was read, through the start-up probe while it listens, into
+  /// `unread_`; a round answered describes the terminal again.
+  void take_input(std::string_view bytes);
+  /// Bytes the probe held whose time is up, to the key decoder.
+  void expire_held();
+  /// The probe's news: queries due, answers to describe the terminal by,
+  /// its end.
+  void after_probe();
+  /// Reads what has arrived, or until `until` while the answers that tell
+  /// how pictures are sent are awaited.
+  void wait_for_answers(Clock::time_point until);
   /// One read of what the terminal sent, logged as `what`; empty when
   /// nothing was there or the terminal closed (`input_closed_` is set).
   std::string_view read_some(char* buffer, std::size_t size, std::string_view what);
   /// Queues the keys in `unread_`; with `complete`, a sequence cut short
   /// is ended there, else its start is kept for the bytes to come.
   void decode_unread(bool complete);
-  /// Takes answers to the start-up queries that came after the wait from
-  /// `unread_`; once the last has come the terminal is described again.
-  void take_late_answers();
-  struct LateAnswers {
-    Terminfo terminfo;
-    std::vector<std::string> environment;
-    TerminalAnswers answers;
-    bool graphics_asked = false;
-  };
+  /// The terminal described from the probe's answers so far.
+  void describe();
   void queue(const KeyPress& key);
   /// Takes the lock states as their source knows them now (it never
   /// waits): a change is queued as a lock key's press carrying the new
@@ -156,7 +157,14 @@ class TerminalHost final : public Host {
   std::unique_ptr<TerminalScreen> screen_;
   TerminalSize found_size_;
   TerminalDescription terminal_;
-  std::optional<LateAnswers> late_;  ///< while the device attributes have not come
+  Terminfo terminfo_;
+  std::vector<std::string> environment_;
+  bool utf8_ = false;
+  /// While the terminal's answers are taken.
+  std::optional<StartupProbe> probe_;
+  /// The answers of the rounds answered so far.
+  TerminalAnswers answers_;
+  int rounds_described_ = 0;
   /// Where the lock states come from when the terminal does not send them.
   std::unique_ptr<LockLights> lights_;
   std::uint8_t locks_ = 0;  ///< as last read (LockState bits; 0: not known)
@@ -187,67 +195,95 @@ TerminalHost::TerminalHost(int input, int output, const char* log_path)
   // Raw from the start, so that keys typed before the first screen are
   // neither echoed nor held back for a line end, nor are the answers.
   tty_.enter_raw();
-  const std::vector<std::string> environment = process_environment();
-  const Clock::time_point asked = ask_terminal(startup_queries(may_ask_strings(environment)));
-  // While the terminal answers; after the signal handlers, so that the
-  // sound library leaves them alone. Its module is loaded at the first tone.
+  terminfo_ = *terminfo;
+  environment_ = process_environment();
+  utf8_ = locale_is_utf8();
+  // The queries go out now and nothing waits for their answers: they are
+  // taken whenever they come, the first screen drawn meanwhile.
+  probe_.emplace(QueryRounds{may_ask_strings(environment_), may_ask_graphics(environment_)}, Clock::now());
+  ask_terminal(probe_->take_queries());
+  // After the signal handlers, so that the sound library leaves them
+  // alone. Its module is loaded at the first tone.
   const ModuleFolder& modules = module_folder();
   if (modules.path.empty()) log_.line(modules.none);
   tones_ = open_sound_module(modules, [this](std::string_view line) { log_.line(line); });
   pictures_ = std::make_shared<PictureModules>(
       modules, [this](std::string_view line) { log_.line("picture: " + std::string(line)); });
-  lights_ = LockLights::open(tty_.input(), environment_value(environment, "DISPLAY").c_str(), log_);
-  TerminalAnswers answers = take_answers(asked);
-  // The graphics query goes only to a terminal that named itself as one
-  // that may answer it, once it has; a second, short round.
-  if (answers.device_attributes && may_ask_graphics(environment) && may_show_kitty_graphics(answers)) {
-    TerminalAnswers graphics = take_answers(ask_terminal(graphics_queries()));
-    answers.kitty_graphics = graphics.kitty_graphics;
-  }
-  // A terminal that reports the locks with its keys is believed.
-  if (answers.kitty_keyboard) lights_.reset();
+  lights_ = LockLights::open(tty_.input(), environment_value(environment_, "DISPLAY").c_str(), log_);
   take_locks();
-  terminal_ = describe_terminal(*terminfo, environment, locale_is_utf8(), answers, found_size_.columns,
-                                found_size_.rows, found_size_.pixel_width, found_size_.pixel_height);
-  // A terminal far away (over a slow network) may still answer.
-  if (!answers.device_attributes) late_ = LateAnswers{*terminfo, environment, answers};
+  describe();
   if (log_.on()) {
     log_.line("size " + size_text(found_size_));
     log_.line("terminal: " + summary(terminal_));
   }
-  if (!unread_.empty()) decode_unread(true);
 }
 
-Clock::time_point TerminalHost::ask_terminal(const std::string& queries) {
+void TerminalHost::ask_terminal(const std::string& queries) {
   log_.bytes("queries", queries);
   tty_.write(queries);
-  return Clock::now();
 }
 
-TerminalAnswers TerminalHost::take_answers(Clock::time_point asked) {
-  TerminalAnswers answers;
-  const auto give_up = asked + kAnswerWait;
-  std::string other;
-  std::string pending;
-  while (!answers.device_attributes && Clock::now() < give_up) {
-    Ready ready = wait_ready(give_up);
+void TerminalHost::describe() {
+  terminal_ = describe_terminal(terminfo_, environment_, utf8_, answers_, found_size_.columns, found_size_.rows,
+                                found_size_.pixel_width, found_size_.pixel_height);
+}
+
+void TerminalHost::take_input(std::string_view bytes) {
+  if (!probe_) {
+    unread_ += bytes;
+    return;
+  }
+  unread_ += probe_->feed(bytes, Clock::now());
+  after_probe();
+}
+
+void TerminalHost::expire_held() {
+  if (!probe_) return;
+  const std::string keys = probe_->expire(Clock::now());
+  if (keys.empty()) return;
+  unread_ += keys;
+  decode_unread(true);
+}
+
+void TerminalHost::after_probe() {
+  const std::string queries = probe_->take_queries();
+  if (!queries.empty()) ask_terminal(queries);
+  if (probe_->rounds_answered() != rounds_described_) {
+    rounds_described_ = probe_->rounds_answered();
+    answers_ = probe_->answers();
+    describe();
+    if (log_.on())
+      log_.line("answered in " + std::to_string(std::chrono::duration<double, std::milli>(Clock::now() - started_).count()) +
+                " ms (round " + std::to_string(rounds_described_) + "); terminal: " + summary(terminal_));
+    // A terminal that reports the locks with its keys is believed.
+    if (terminal_.kitty_keyboard) lights_.reset();
+    if (screen_) screen_->describe(terminal_);
+  }
+  // The answers are all in: what follows is keys.
+  if (!probe_->listening()) {
+    // The description keeps the answers; the probe is done.
+    probe_.reset();
+  }
+}
+
+void TerminalHost::wait_for_answers(Clock::time_point until) {
+  const std::uint64_t quits = SignalPipe::bit(SIGTERM) | SignalPipe::bit(SIGHUP) | SignalPipe::bit(SIGINT) |
+                                 SignalPipe::bit(SIGQUIT);
+  for (;;) {
+    const Clock::time_point now = Clock::now();
+    const bool waiting = probe_ && probe_->awaiting(now) && now < until && !input_closed_ && !(signals_caught_ & quits);
+    Clock::time_point wake = now;
+    if (waiting) {
+      wake = std::min(until, probe_->patience_end());
+      if (std::optional<Clock::time_point> held = probe_->deadline()) wake = std::min(wake, *held);
+    }
+    const Ready ready = wait_ready(wake);
     if (ready.signals) signals_caught_ |= signals_.drain();
-    if (!ready.input) continue;
-    char buffer[1024];
-    const std::string_view got = read_some(buffer, sizeof buffer, "answers read");
-    if (got.empty()) break;
-    pending += got;
-    pending.erase(0, read_answers(pending, false, answers, other));
+    if (ready.locks) take_locks();
+    if (ready.input) read_input();
+    expire_held();
+    if (!waiting) return;
   }
-  if (log_.on()) {
-    const auto waited = std::chrono::duration<double, std::milli>(Clock::now() - asked);
-    log_.line((answers.device_attributes ? "answered in " : "no answer in ") + std::to_string(waited.count()) +
-              " ms; keys among the answers: " + DebugLog::escaped(other + pending));
-  }
-  // What is left is keys, or the start of one, for the decoder.
-  if (!answers.device_attributes) pending.erase(0, read_answers(pending, true, answers, other));
-  unread_ += other + pending;
-  return answers;
 }
 
 TerminalHost::~TerminalHost() {
@@ -264,6 +300,9 @@ TerminalHost::~TerminalHost() {
 Micros TerminalHost::now() { return std::chrono::duration_cast<Micros>(Clock::now() - started_); }
 
 void TerminalHost::present(const DisplayView& view) {
+  // Answers that arrived already describe the first screen; the picture
+  // waits a moment for those that tell how it is sent.
+  if (probe_ && (!screen_ || view.graphics)) wait_for_answers(view.graphics ? Clock::now() + kPictureWait : Clock::now());
   if (!screen_) {
     screen_ = std::make_unique<TerminalScreen>(tty_, terminal_, pictures_);
     set_emergency_leave(TerminalScreen::emergency_leave);
@@ -379,10 +418,14 @@ HostEvent TerminalHost::wait_event(std::optional<Micros> deadline) {
       if (!wake || started_ + *again < *wake) wake = started_ + *again;
     }
     if (!sent_size_changes_ && screen_ && (!wake || Clock::now() + kSizePoll < *wake)) wake = Clock::now() + kSizePoll;
+    // Bytes the probe holds become keys when their time is up.
+    if (std::optional<Clock::time_point> held = probe_ ? probe_->deadline() : std::nullopt)
+      if (!wake || *held < *wake) wake = *held;
     Ready ready = wait_ready(wake);
     if (ready.signals) take_signals();
     if (ready.locks) take_locks();
     if (ready.input) read_input();
+    expire_held();
     if (!keys_.empty() || quit_signal_ || input_closed_) continue;
     if (until && Clock::now() >= *until) return {HostEvent::kTimeout, {}, 0};
   }
@@ -407,8 +450,7 @@ void TerminalHost::read_input() {
   for (;;) {
     const std::string_view got = read_some(buffer, sizeof buffer, "read");
     if (got.empty()) return;
-    unread_ += got;
-    if (late_) take_late_answers();
+    take_input(got);
     decode_unread(false);
     if (unread_.empty()) return;
     // The start of a sequence: its rest follows at once, or never.
@@ -417,27 +459,6 @@ void TerminalHost::read_input() {
       return;
     }
   }
-}
-
-void TerminalHost::take_late_answers() {
-  std::string other;
-  const std::size_t used = read_answers(unread_, false, late_->answers, other);
-  unread_ = other + unread_.substr(used);
-  if (!late_->answers.device_attributes) return;
-  if (!late_->graphics_asked && may_ask_graphics(late_->environment) && may_show_kitty_graphics(late_->answers)) {
-    // The second round, as at start: described once its answer is in.
-    ask_terminal(graphics_queries());
-    late_->graphics_asked = true;
-    late_->answers.device_attributes = false;
-    return;
-  }
-  terminal_ = describe_terminal(late_->terminfo, late_->environment, terminal_.utf8, late_->answers,
-                                found_size_.columns, found_size_.rows, found_size_.pixel_width,
-                                found_size_.pixel_height);
-  late_.reset();
-  if (terminal_.kitty_keyboard) lights_.reset();
-  if (log_.on()) log_.line("answered late; terminal: " + summary(terminal_));
-  if (screen_) screen_->describe(terminal_);
 }
 
 void TerminalHost::decode_unread(bool complete) {

@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "graphics/graphics_screen.h"
 #include "host/terminal/debug_log.h"
 #include "host/terminal/terminal_answers.h"
 #include "tests/support/pseudo_terminals.h"
@@ -184,6 +185,12 @@ struct View {
   std::vector<TextCell> cells;
   DisplayView view;
 };
+
+/// Waits 200 ms for no key: the host reads the terminal's answers
+/// meanwhile, which nothing before the first wait does.
+void take_answers(Host& host) {
+  EXPECT_EQ(HostEvent::kTimeout, host.wait_event(host.now() + Micros(200'000)).kind) << "a key among the answers";
+}
 
 std::string key_names(Host& host, int count) {
   std::string names;
@@ -516,8 +523,9 @@ TEST_F(TerminalHostTest, AnswersAreTakenAndKeysTypedAmongThemKept) {
   PseudoTerminal terminal(80, 25);
   terminal.answer_queries("q" + std::string(kKittyAnswers));
   auto host = host_on(terminal);
-  terminal.type("\x1b[?62;4c" "\x1bP>|late\x1b\\" "w");  // answers again, after the wait: dropped
-  EXPECT_EQ("qw", key_names(*host, 2));
+  EXPECT_EQ("q", key_names(*host, 1));
+  terminal.type("\x1b[?62;4c" "\x1bP>|late\x1b\\" "w");  // answers again, after the last: dropped
+  EXPECT_EQ("w", key_names(*host, 1));
   EXPECT_EQ(HostEvent::kTimeout, host->wait_event(host->now() + Micros(50'000)).kind) << "an answer became a key";
 }
 
@@ -541,6 +549,51 @@ TEST_F(TerminalHostTest, AnswersAfterTheWaitStillDescribeTheTerminal) {
   EXPECT_NE("", after(terminal.output(), "\x1b[<u")) << "not popped";
 }
 
+// Answers that come late and cut into pieces, as over a slow link: the
+// first byte, then the rest 300 ms later, never become keys; once they
+// are in, a lone ESC is the Esc key again at once.
+TEST_F(TerminalHostTest, AnswersCutIntoPiecesAreNoKeysAndARealEscStillActs) {
+  PseudoTerminal terminal(80, 25);
+  auto host = host_on(terminal);
+  View list(80, 25, "Aldrevane Gorge");
+  host->present(list.view);
+  ASSERT_TRUE(terminal.wait_for("Aldrevane")) << "the screen waited for answers";
+  const std::string answers(kKittyAnswers);
+  terminal.type(answers.substr(0, 1));
+  EXPECT_EQ(HostEvent::kTimeout, host->wait_event(host->now() + Micros(300'000)).kind) << "the answer's ESC became a key";
+  terminal.type(answers.substr(1) + "x");
+  EXPECT_EQ("x", key_names(*host, 1));
+  EXPECT_TRUE(terminal.wait_for("\x1b[>9u")) << "the answers, cut, not taken";
+  terminal.type("\x1b");
+  const Micros typed = host->now();
+  EXPECT_EQ("<esc>", key_names(*host, 1));
+  EXPECT_LT(host->now() - typed, Micros(500'000)) << "Esc held as if answers were still awaited";
+}
+
+// The picture is the one thing that waits for answers still awaited, which
+// tell how it is sent: a kitty that answers 200 ms late gets its image.
+TEST_F(TerminalHostTest, ThePictureWaitsForAnswersStillAwaited) {
+  PseudoTerminal terminal(80, 25);
+  auto host = host_on(terminal);
+  View title(80, 25, "Kestovarrien");
+  host->present(title.view);
+  std::thread late([&terminal] {
+    std::this_thread::sleep_for(200ms);
+    terminal.type(kKittyAnswers);
+  });
+  GraphicsScreen map;
+  DisplayView picture;
+  picture.graphics = &map;
+  picture.generation = 2;
+  host->present(picture);
+  late.join();
+  terminal.mark("<picture sent>");
+  ASSERT_TRUE(terminal.wait_for("<picture sent>"));
+  // kitty's graphics commands (a black screen needs no image, only the
+  // old ones deleted), where symbols would send none.
+  EXPECT_NE(std::string::npos, terminal.output().find("\x1b_G")) << "drawn before the answers came";
+}
+
 TEST_F(TerminalHostTest, KittyKeysWhileTheScreenShowsAndTheTerminalsOwnAfterwards) {
   PseudoTerminal terminal(80, 25);
   terminal.answer_queries(std::string(kKittyAnswers));
@@ -548,6 +601,7 @@ TEST_F(TerminalHostTest, KittyKeysWhileTheScreenShowsAndTheTerminalsOwnAfterward
     auto host = host_on(terminal);
     View list(80, 25, "Aldrevane Gorge");
     host->present(list.view);
+    take_answers(*host);
     ASSERT_TRUE(terminal.wait_for("\x1b[>9u"));
     const std::string shown = after(terminal.output(), "\x1b[?1049h");
     EXPECT_NE(std::string::npos, shown.find("\x1b[>9u")) << "pushed before the full screen, whose stack kitty keeps apart";
@@ -605,6 +659,7 @@ TEST_F(TerminalHostTest, TheCursorInItsShapeAndTheTerminalsShapeAfterwards) {
   terminal.answer_queries(std::string(kKittyAnswers));
   {
     auto host = host_on(terminal);
+    take_answers(*host);
     View view(80, 25, "cursor");
     for (const Step& step : steps) {
       const std::size_t before = terminal.output().size();
@@ -651,13 +706,14 @@ TEST_F(TerminalHostTest, TheDebugLogHoldsQueriesAnswersBytesKeysAndSizes) {
     PseudoTerminal terminal(80, 25);
     terminal.answer_like_kitty();
     auto host = host_on(terminal);
+    take_answers(*host);
     terminal.type("\x1b[B");
     EXPECT_EQ("<down>", key_names(*host, 1));
   }
   unsetenv("KPG_DEBUG_LOG");
   std::ifstream in(path);
   const std::string log{std::istreambuf_iterator<char>(in), {}};
-  for (std::string_view expected : {"queries 30: \\e[?u", "queries 38: \\e_Gi=31", "\\e[c", "answers read", "kitty(0.26.5)", "answered in",
+  for (std::string_view expected : {"queries 30: \\e[?u", "queries 38: \\e_Gi=31", "\\e[c", "(round 2)", "kitty(0.26.5)", "answered in",
                                     "size 80 x 25 cells", "graphics kitty", "read 3: \\e[B", "key <down>"})
     EXPECT_NE(std::string::npos, log.find(expected)) << expected << " not in\n" << log;
   std::remove(path.c_str());
