@@ -19,6 +19,7 @@ bool may_become_answer(std::string_view held) {
 /// `round` taken into `all`: what it told, where it told anything.
 void merge(TerminalAnswers& all, const TerminalAnswers& round) {
   all.device_attributes = true;
+  if (all.terminal_class == 0) all.terminal_class = round.terminal_class;
   all.sixel |= round.sixel;
   all.kitty_graphics |= round.kitty_graphics;
   all.kitty_keyboard |= round.kitty_keyboard;
@@ -26,6 +27,7 @@ void merge(TerminalAnswers& all, const TerminalAnswers& round) {
   if (round.cell_width > 0 && round.cell_height > 0) all.cell_width = round.cell_width, all.cell_height = round.cell_height;
   if (round.area_width > 0 && round.area_height > 0) all.area_width = round.area_width, all.area_height = round.area_height;
   if (round.cursor_style >= 0) all.cursor_style = round.cursor_style;
+  if (!round.cursor_colour.empty()) all.cursor_colour = round.cursor_colour, all.string_end = round.string_end;
 }
 
 }  // namespace
@@ -96,10 +98,11 @@ void StartupProbe::finish_round() {
   ++rounds_answered_;
   round_finished_ = true;
   round_ = TerminalAnswers{};
-  queries_ = round_number_ == 1 ? second_round(rounds_, answers_) : std::string();
-  if (queries_.empty()) {
+  const std::string next = round_number_ == 1 ? second_round(rounds_, answers_) : std::string();
+  if (next.empty()) {
     listening_ = false;
   } else {
+    queries_ += next;
     ++round_number_;
   }
 }

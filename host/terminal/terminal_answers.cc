@@ -9,10 +9,12 @@ constexpr char kEsc = '\x1b';
 
 /// The kitty graphics query: a 1 x 1 image, id 31, only checked (a=q).
 constexpr std::string_view kGraphicsQuery = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
-constexpr std::string_view kIdentity =
-    "\x1b[?u"     // kitty keyboard flags
-    "\x1b[>0q";   // name and version
+constexpr std::string_view kVersionQuery = "\x1b[>0q";  // name and version
+constexpr std::string_view kKittyKeyboardQuery = "\x1b[?u";  // kitty keyboard flags
 constexpr std::string_view kCursorStyleQuery = "\x1bP$q q\x1b\\";
+// Ended by ST, which every terminal asked parses (mlterm takes BEL there
+// for part of the string); the answer tells how the terminal ends one.
+constexpr std::string_view kCursorColourQuery = "\x1b]12;?\x1b\\";
 constexpr std::string_view kSizes =
     "\x1b[16t"    // cell size in pixels
     "\x1b[14t";   // text area in pixels
@@ -27,6 +29,7 @@ bool take_control(const ControlSequence& control, TerminalAnswers& answers) {
   const Parameters values(control.parameters);
   if (control.marker == '?' && control.final == 'c' && control.intermediates.empty()) {
     answers.device_attributes = true;
+    answers.terminal_class = values.at(0, 0);
     for (int i = 1; i < values.count(); ++i)
       if (values.at(i, 0) == 4) answers.sixel = true;
     return true;
@@ -49,8 +52,12 @@ bool take_control(const ControlSequence& control, TerminalAnswers& answers) {
   return false;
 }
 
-void take_string(const ControlSequence& string, TerminalAnswers& answers) {
+void take_string(const ControlSequence& string, bool bel_ended, TerminalAnswers& answers) {
   const std::string_view text = string.parameters;
+  if (string.introducer == ']' && text.starts_with("12;") && text.size() > 3 && text.find('?') == std::string_view::npos) {
+    answers.cursor_colour = std::string(text.substr(3));
+    answers.string_end = bel_ended ? "\a" : "\x1b\\";
+  }
   if (string.introducer == 'P' && text.starts_with(">|")) answers.version = std::string(text.substr(2));
   // DECRQSS's answer for DECSCUSR: 1 $ r, the number, " q".
   if (string.introducer == 'P' && text.starts_with("1$r") && text.ends_with(" q") && text.size() == 6 &&
@@ -66,15 +73,13 @@ void take_string(const ControlSequence& string, TerminalAnswers& answers) {
 
 }  // namespace
 
-std::string startup_queries(bool string_queries) {
-  std::string queries(kIdentity);
-  if (string_queries) queries += kCursorStyleQuery;
-  queries += kSizes;
-  queries += kDeviceAttributes;
-  return queries;
-}
+std::string startup_queries() { return std::string(kVersionQuery) + std::string(kSizes) + std::string(kDeviceAttributes); }
 
-std::string graphics_queries() { return std::string(kGraphicsQuery) + std::string(kDeviceAttributes); }
+std::string graphics_query() { return std::string(kGraphicsQuery); }
+
+bool parses_later_queries(const TerminalAnswers& first) {
+  return first.device_attributes && (first.terminal_class >= 62 || !first.version.empty());
+}
 
 bool may_show_kitty_graphics(const TerminalAnswers& answers) {
   if (answers.kitty_graphics) return false;
@@ -83,11 +88,17 @@ bool may_show_kitty_graphics(const TerminalAnswers& answers) {
   return false;
 }
 
-std::string first_round(const QueryRounds& rounds) { return startup_queries(rounds.strings); }
+std::string first_round(const QueryRounds&) { return startup_queries(); }
 
 std::string second_round(const QueryRounds& rounds, const TerminalAnswers& first) {
-  if (rounds.graphics && first.device_attributes && may_show_kitty_graphics(first)) return graphics_queries();
-  return {};
+  if (!parses_later_queries(first)) return {};
+  std::string queries(kKittyKeyboardQuery);
+  if (rounds.strings) {
+    queries += kCursorStyleQuery;
+    queries += kCursorColourQuery;
+    if (rounds.graphics && may_show_kitty_graphics(first)) queries += kGraphicsQuery;
+  }
+  return queries + std::string(kDeviceAttributes);
 }
 
 std::size_t read_answers(std::string_view bytes, bool complete, TerminalAnswers& answers, std::string& other) {
@@ -113,7 +124,8 @@ std::size_t read_answers(std::string_view bytes, bool complete, TerminalAnswers&
         break;
       case Scanned::kSequence:
         if (sequence.introducer == 'P' || sequence.introducer == '_' || sequence.introducer == ']') {
-          take_string(sequence, answers);  // a string is an answer, known or not
+          // A string is an answer, known or not.
+          take_string(sequence, bytes[at + sequence.length - 1] == '\a', answers);
         } else if (sequence.introducer == 'O' || !take_control(sequence, answers)) {
           other.append(bytes.substr(at, sequence.length));
         }

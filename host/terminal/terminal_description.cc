@@ -146,20 +146,31 @@ TerminalDescription describe_terminal(const Terminfo& terminfo, const std::vecto
   description.kitty_keyboard = answers.kitty_keyboard;
   description.control_strings = may_ask_strings(environment);
   description.sequences = terminfo.sequences;
-  // Entries of terminals that take the shape sequence often lack it
-  // (xterm-kitty's); a terminal that tells its version is of the age that
-  // takes it (xterm, kitty, foot, WezTerm, tmux).
-  // So is one that tells its shape (mlterm, whose entry lacks it too).
+  // The cursor's shape changes only where it can be given back as it was
+  // found: on a terminal that told it (xterm, kitty, mlterm). Entries of
+  // terminals that take the shape sequence often lack it (xterm-kitty's,
+  // mlterm's); one that tells its shape takes it. Elsewhere the shape is
+  // the user's (a block where Ins wants one is then the very-visible
+  // cursor, which ending full-screen mode puts back by itself).
   TerminalSequences& sequences = description.sequences;
-  if (sequences.cursor_block.empty() && (!answers.version.empty() || answers.cursor_style >= 0)) {
-    sequences.cursor_block = "\x1b[1 q";
-    sequences.cursor_underline = "\x1b[3 q";
-    sequences.cursor_default = "\x1b[0 q";
-  }
-  // The shape it had goes back at the end, not the one of its settings
-  // (a blinking block where the user chose a steady one).
-  if (!sequences.cursor_block.empty() && answers.cursor_style >= 0)
+  if (answers.cursor_style < 0) {
+    sequences.cursor_block.clear();
+    sequences.cursor_underline.clear();
+    sequences.cursor_default.clear();
+  } else {
+    if (sequences.cursor_block.empty()) {
+      sequences.cursor_block = "\x1b[1 q";
+      sequences.cursor_underline = "\x1b[3 q";
+    }
+    // The shape it had goes back at the end, not the one of its settings
+    // (a blinking block where the user chose a steady one).
     sequences.cursor_default = "\x1b[" + std::to_string(answers.cursor_style) + " q";
+  }
+  if (description.control_strings && !answers.cursor_colour.empty()) {
+    description.cursor_colour = answers.cursor_colour;
+    description.string_end = answers.string_end;
+  }
+  description.alternate_screen = terminfo.alternate_screen && description.multiplexer != Multiplexer::kScreen;
   return description;
 }
 
@@ -189,8 +200,9 @@ std::string summary(const TerminalDescription& terminal) {
          std::to_string(terminal.cell_height) + " pixels, multiplexer " +
          std::string(multiplexer_name(terminal.multiplexer)) + ", kitty keys " +
          (terminal.kitty_keyboard ? "yes" : "no") + ", cursor shapes " +
-         (terminal.sequences.cursor_block.empty() ? "no" : "yes") + (terminal.reading_mode ? ", reading mode" : "") + ", " +
-         (terminal.answered ? "answered" : "silent") +
+         (terminal.sequences.cursor_block.empty() ? "no" : "yes") + ", cursor colour " +
+         (terminal.cursor_colour.empty() ? "not told" : terminal.cursor_colour) +
+         (terminal.reading_mode ? ", reading mode" : "") + ", " + (terminal.answered ? "answered" : "silent") +
          (terminal.version.empty() ? "" : " (" + terminal.version + ")");
 }
 

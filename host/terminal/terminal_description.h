@@ -51,9 +51,20 @@ struct TerminalDescription {
   /// Control strings (OSC, DCS) are understood or ignored, not printed:
   /// everywhere but the Linux console and screen.
   bool control_strings = true;
-  /// Terminfo's sequences, with the cursor shapes of a terminal that told
-  /// its version where the entry lacks them.
+  /// Terminfo's sequences. The cursor shapes only for a terminal that told
+  /// its shape (and so the shape to give back at the end: the entry's or
+  /// DECSCUSR's where the entry lacks them); for the others they are empty,
+  /// and the cursor's shape is left as the user has it.
   TerminalSequences sequences;
+  /// The cursor's colour as the terminal told it, to be given back at the
+  /// end, and the ending of an OSC that terminal parses (as it ended its
+  /// answer); empty where it did not tell, and the colour is not touched.
+  std::string cursor_colour;
+  std::string string_end;
+  /// Full-screen mode has a screen of its own, which the terminal's own
+  /// comes back from: terminfo names one, and the terminal is not screen,
+  /// whose alternate screen is off unless its settings turn it on.
+  bool alternate_screen = true;
 
   // ---- What the user asked for ----
   /// The reading mode for screen readers (PARKGUIDE_SCREEN_READER set, and

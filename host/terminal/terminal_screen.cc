@@ -28,11 +28,16 @@ constexpr std::string_view kKittyKeysOff = "\x1b[<u";
 /// The cursor in the PC's light grey, the colour of the guide's text, while
 /// the screen shows: a terminal's own cursor colour may be that of its
 /// default foreground, black on a light theme, unseen on the guide's black
-/// cells. Then the terminal's own colour back.
-constexpr std::string_view kCursorColourOn = "\x1b]12;rgb:aa/aa/aa\a";
-// Ended by ST: mlterm takes a BEL there for part of the string, and the
-// sequence after it (the cursor's shape) is lost.
-constexpr std::string_view kCursorColourOff = "\x1b]112\x1b\\";
+/// cells. Only where the terminal told its own colour, which goes back at
+/// the end (a reset would give the one of its settings instead); each
+/// ended as that terminal ended its answer (urxvt parses only BEL, mlterm
+/// takes BEL for part of the string and loses what follows).
+constexpr std::string_view kCursorColour = "rgb:aa/aa/aa";
+
+std::string cursor_colour(const TerminalDescription& terminal, std::string_view colour) {
+  if (terminal.cursor_colour.empty()) return {};
+  return "\x1b]12;" + std::string(colour) + terminal.string_end;
+}
 
 // Where vid_puts_sp hands the bytes of an attribute change.
 std::string* collected = nullptr;
@@ -141,11 +146,15 @@ void TerminalScreen::beep() { ::beep(); }
 
 void TerminalScreen::describe(const TerminalDescription& terminal) {
   const bool push = modes_on_ && terminal.kitty_keyboard && !terminal_.kitty_keyboard;
+  const bool colour = modes_on_ && terminal_.cursor_colour.empty() && !terminal.cursor_colour.empty();
+  // Shapes newly known are sent at the next look the cursor takes.
+  if (terminal_.sequences.cursor_block.empty() && !terminal.sequences.cursor_block.empty()) sent_look_ = CursorLook::kHidden;
   const int cell_width = terminal_.cell_width, cell_height = terminal_.cell_height;
   terminal_ = terminal;
   // A size the tty reported since is newer than the answers.
   if (cell_width > 0 && terminal.cell_width == 0) terminal_.cell_width = cell_width, terminal_.cell_height = cell_height;
   if (push) tty_.write(kKittyKeysOn);
+  if (colour) tty_.write(cursor_colour(terminal_, kCursorColour));
   set_emergency();
   picture_.reset();
   if (graphics_) draw(true);
@@ -437,7 +446,7 @@ void TerminalScreen::update() {
   if (!modes_on_) {
     std::string modes = terminal_.sequences.keypad_on;
     if (terminal_.kitty_keyboard) modes += kKittyKeysOn;
-    if (terminal_.control_strings) modes += kCursorColourOn;
+    modes += cursor_colour(terminal_, kCursorColour);
     tty_.write(modes);
     modes_on_ = true;
     set_emergency();
@@ -461,8 +470,10 @@ std::string TerminalScreen::modes_off() const {
 }
 
 std::string TerminalScreen::cursor_off() const {
-  std::string modes;
-  if (terminal_.control_strings) modes += kCursorColourOff;
+  // Where full-screen mode has no screen of its own, the terminal's is
+  // left blank in its own colours rather than in the guide's last.
+  std::string modes = terminal_.alternate_screen ? std::string() : terminal_.sequences.blank_screen;
+  modes += cursor_colour(terminal_, terminal_.cursor_colour);
   if (shape_sent_) modes += terminal_.sequences.cursor_default;
   return modes;
 }

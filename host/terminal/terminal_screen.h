@@ -122,8 +122,9 @@ class TerminalScreen {
   /// What puts those modes back (on the full screen, where kitty keeps its
   /// keyboard flags).
   std::string modes_off() const;
-  /// What puts the terminal's own cursor colour and shape back, after the
-  /// end of full-screen mode.
+  /// What puts the terminal's own look back after the end of full-screen
+  /// mode: the cursor's colour and shape, and where full-screen mode had no
+  /// screen of its own, the screen cleared in the terminal's colours.
   std::string cursor_off() const;
   void leave_modes();
   /// The modes off, ncurses' end, then the cursor as it was.

@@ -30,6 +30,7 @@ std::optional<Terminfo> read_terminfo(int output) {
   Terminfo entry;
   entry.colours = std::max(tigetnum("colors"), 0);
   entry.cursor_addressing = !string_capability("cup").empty();
+  entry.alternate_screen = !string_capability("smcup").empty();
   entry.sequences.keypad_on = string_capability("smkx");
   entry.sequences.keypad_off = string_capability("rmkx");
   const std::string shape = string_capability("Ss");
@@ -37,6 +38,7 @@ std::optional<Terminfo> read_terminfo(int output) {
   entry.sequences.cursor_underline = with_parameter(shape, 3);
   entry.sequences.cursor_default = with_parameter(shape, 0);
   for (const char* name : {"sgr0", "cnorm", "rmcup"}) entry.sequences.full_screen_off += string_capability(name);
+  for (const char* name : {"sgr0", "clear"}) entry.sequences.blank_screen += string_capability(name);
   del_curterm(cur_term);
   return entry;
 }

@@ -20,6 +20,8 @@ struct TerminalSequences {
   /// What ends full-screen mode as ncurses' endwin() does ("sgr0", "cnorm",
   /// "rmcup"), for an ending that cannot call ncurses.
   std::string full_screen_off;
+  /// The screen cleared in the terminal's own colours ("sgr0", "clear").
+  std::string blank_screen;
 };
 
 /// The capabilities the terminal host uses beyond what ncurses does for it.
@@ -29,6 +31,8 @@ struct Terminfo {
   /// Whether the entry can move the cursor ("cup"): a full-screen program
   /// cannot run without it (TERM=dumb).
   bool cursor_addressing = false;
+  /// Whether full-screen mode switches to a screen of its own ("smcup").
+  bool alternate_screen = false;
   TerminalSequences sequences;
 };
 

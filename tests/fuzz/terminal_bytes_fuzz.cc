@@ -6,7 +6,11 @@
 //     last one complete), as the host reads them;
 //   - the answers and the bytes left for the keys are the same at once and
 //     in pieces;
-//   - a complete decoding takes every byte.
+//   - a complete decoding takes every byte;
+//   - the start-up probe, fed the bytes at once or in pieces (a millisecond
+//     apart, within any hold) and let go of what it holds at the end, takes
+//     the same answers in the same rounds and gives back the same bytes
+//     for the keys, which the decoder then reads whole.
 // The first byte chooses the mode (UTF-8 or Latin-1, kitty keys or not) and
 // the second where the pieces are cut; the rest is the terminal's bytes.
 #include <cstdint>
@@ -16,6 +20,7 @@
 #include <vector>
 
 #include "host/terminal/input_decoder.h"
+#include "host/terminal/startup_probe.h"
 #include "host/terminal/terminal_answers.h"
 
 namespace {
@@ -90,6 +95,35 @@ Answered answers_at_once(std::string_view bytes) {
   return result;
 }
 
+struct Probed {
+  kpg::TerminalAnswers answers;
+  std::string keys;
+  std::string queries;
+  int rounds = 0;
+  bool operator==(const Probed&) const = default;
+};
+
+Probed probe_in_pieces(std::string_view bytes, const std::vector<std::size_t>& at) {
+  Probed result;
+  auto now = kpg::StartupProbe::Clock::time_point{};
+  kpg::StartupProbe probe(kpg::QueryRounds{}, now);
+  result.queries = probe.take_queries();
+  std::size_t from = 0;
+  auto piece = [&](std::size_t to) {
+    now += std::chrono::milliseconds(1);
+    result.keys += probe.feed(bytes.substr(from, to - from), now);
+    result.queries += probe.take_queries();
+    from = to;
+  };
+  for (std::size_t cut : at) piece(cut);
+  piece(bytes.size());
+  if (std::optional<kpg::StartupProbe::Clock::time_point> due = probe.deadline()) result.keys += probe.expire(*due);
+  if (probe.deadline()) std::abort();  // nothing held once let go
+  result.answers = probe.answers();
+  result.rounds = probe.rounds_answered();
+  return result;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -109,5 +143,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // What the answers left is what the decoder then reads.
   const kpg::DecodedInput rest = kpg::decode_input(answered.for_keys, true, utf8, kitty);
   if (rest.used != answered.for_keys.size()) std::abort();
+
+  const Probed probed = probe_in_pieces(bytes, at);
+  if (!(probe_in_pieces(bytes, {}) == probed)) std::abort();
+  const kpg::DecodedInput probed_keys = kpg::decode_input(probed.keys, true, utf8, kitty);
+  if (probed_keys.used != probed.keys.size()) std::abort();
   return 0;
 }

@@ -1,11 +1,12 @@
 // The cursor and the start-up queries in terminal emulators that send no
 // lock states and show no kitty images (urxvt, xterm, mlterm), on a virtual
-// display: the cursor shows in light grey on the guide's black cells,
-// whatever the terminal's own cursor colour (black, with these terminals'
-// black on white); the terminal's own cursor shape, asked of it before and
-// after the guide (DECRQSS), is the same afterwards; and nothing of any
-// query is left on the screen (read back from urxvt through a perl
-// extension of its own).
+// display: where the terminal tells its cursor's colour (xterm), the cursor
+// shows in light grey on the guide's black cells, whatever the terminal's
+// own (black, with these terminals' black on white, or green as the user
+// set it); the terminal's own cursor shape and colour, asked of it before
+// and after the guide (DECRQSS, OSC 12), are the same afterwards; and
+// nothing of any query is left on the screen (read back from urxvt through
+// a perl extension of its own).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -60,6 +61,7 @@ struct Emulator {
   const char* name;
   std::vector<std::string> command;  ///< the wrapper script follows
   bool read_back;                    ///< urxvt: the screen's text through the perl extension
+  bool tells_colour;                 ///< answers OSC 12 ? (its cursor is set green first)
 };
 void PrintTo(const Emulator& emulator, std::ostream* out) { *out << emulator.name; }
 
@@ -74,13 +76,15 @@ TEST_P(EmulatorCursor, VisibleInLightGreyItsShapePutBackAndNoQueryLeft) {
   ASSERT_TRUE(fs::exists(guide)) << guide << " is not built";
   TempFolder folder;
   const fs::path dir = folder.path();
-  // The terminal's answer to the shape query, as it arrives, into a file.
+  // The terminal's answers to the shape and colour queries, as they
+  // arrive, into a file.
   std::ofstream(dir / "ask.sh") << "old=$(stty -g)\n"
                                 << "stty raw -echo min 0 time 5\n"
-                                << "printf '\\033P$q q\\033\\\\\\033[c'\n"
+                                << "printf '\\033P$q q\\033\\\\\\033]12;?\\033\\\\\\033[c'\n"
                                 << "dd bs=1 count=100 2>/dev/null > \"$1\"\n"
                                 << "stty \"$old\"\n";
   std::ofstream(dir / "wrapper.sh") << "cd " << shell_quote(dir.string()) << "\n"
+                                    << (emulator.tells_colour ? "printf '\\033]12;green\\007'\n" : "")
                                     << "sh ask.sh before\n"
                                     << shell_quote(guide.string()) << ' '
                                     << shell_quote((fs::path(KPG_SOURCE_DIR) / "data").string()) << "\n"
@@ -122,9 +126,11 @@ TEST_P(EmulatorCursor, VisibleInLightGreyItsShapePutBackAndNoQueryLeft) {
   ASSERT_TRUE(session.type("s"));
   ASSERT_TRUE(session.wait_for([](const ScreenDump& screen) { return pointer_pixels(screen) == 0; })) << log();
   ASSERT_TRUE(session.key("Insert"));
-  EXPECT_TRUE(session.wait_for([](const ScreenDump& screen) { return cursor_pixels(screen) > 20; },
-                               std::chrono::seconds(20)))
-      << "no light grey cursor; " << log();
+  if (emulator.tells_colour) {
+    EXPECT_TRUE(session.wait_for([](const ScreenDump& screen) { return cursor_pixels(screen) > 20; },
+                                 std::chrono::seconds(20)))
+        << "no light grey cursor; " << log();
+  }
   ASSERT_TRUE(session.type("1"));
   ASSERT_TRUE(session.key("Return"));
   ASSERT_TRUE(session.wait_for([](const ScreenDump& screen) { return red_pixels(screen) > 50; })) << log();
@@ -147,7 +153,10 @@ TEST_P(EmulatorCursor, VisibleInLightGreyItsShapePutBackAndNoQueryLeft) {
     return text;
   };
   const std::string before = answers("before"), after = answers("after");
-  EXPECT_EQ(before, after) << "the cursor's shape or the terminal's answers changed";
+  EXPECT_EQ(before, after) << "the cursor's shape or colour or the terminal's answers changed";
+  if (emulator.tells_colour) {
+    EXPECT_NE(std::string::npos, before.find("rgb:0000/ffff/0000")) << "the green cursor not told: " << before;
+  }
   EXPECT_NE(std::string::npos, after.find("c")) << "the terminal did not answer after the guide";
   if (before.find("$r") != std::string::npos) {
     EXPECT_NE(std::string::npos, log().find("cursor shapes yes")) << "it tells its shape, so it takes shapes";
@@ -164,11 +173,11 @@ TEST_P(EmulatorCursor, VisibleInLightGreyItsShapePutBackAndNoQueryLeft) {
 INSTANTIATE_TEST_SUITE_P(
     Emulators, EmulatorCursor,
     ::testing::Values(
-        Emulator{"urxvt", {"urxvt", "-geometry", "80x43", "-fn", "xft:DejaVu Sans Mono:size=8", "-e"}, true},
+        Emulator{"urxvt", {"urxvt", "-geometry", "80x43", "-fn", "xft:DejaVu Sans Mono:size=8", "-e"}, true, false},
         Emulator{"xterm",
                  {"xterm", "-tn", "xterm-256color", "-geometry", "80x43", "-fa", "DejaVu Sans Mono", "-fs", "8", "-e"},
-                 false},
-        Emulator{"mlterm", {"mlterm", "-g", "80x43", "-w", "9", "-e"}, false}),
+                 false, true},
+        Emulator{"mlterm", {"mlterm", "-g", "80x43", "-w", "9", "-e"}, false, false}),
     [](const ::testing::TestParamInfo<Emulator>& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -13,10 +13,12 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = StartupProbe::Clock;
 
-// kitty's answers to the first round, then to the second (graphics).
-const std::string kFirstAnswers = "\x1b[?0u" "\x1bP>|kitty(0.26.5)\x1b\\" "\x1b[6;20;10t" "\x1b[?62;c";
+// kitty's answers to the first round, then to the second (its keyboard,
+// cursor shape and colour, graphics).
+const std::string kFirstAnswers = "\x1bP>|kitty(0.26.5)\x1b\\" "\x1b[6;20;10t" "\x1b[?62;c";
 const std::string kGraphicsAnswer = "\x1b_Gi=31;OK\x1b\\";
-const std::string kSecondAnswers = kGraphicsAnswer + "\x1b[?62;c";
+const std::string kSecondAnswers =
+    "\x1b[?0u" "\x1bP1$r1 q\x1b\\" "\x1b]12;rgb:cccc/cccc/cccc\x1b\\" + kGraphicsAnswer + "\x1b[?62;c";
 
 /// Bytes that arrive `after` the ones before (the first: after the queries).
 struct Piece {
@@ -60,7 +62,11 @@ std::vector<Piece> byte_by_byte(const std::string& bytes, Clock::duration gap) {
 TerminalAnswers kitty_answers() {
   TerminalAnswers answers;
   answers.device_attributes = true;
+  answers.terminal_class = 62;
   answers.kitty_keyboard = true;
+  answers.cursor_style = 1;
+  answers.cursor_colour = "rgb:cccc/cccc/cccc";
+  answers.string_end = "\x1b\\";
   answers.kitty_graphics = true;
   answers.version = "kitty(0.26.5)";
   answers.cell_width = 10;
@@ -89,9 +95,10 @@ TEST(StartupProbe, AnswersHoweverTheyArriveAreTakenAndNoneBecomesKeys) {
     SCOPED_TRACE(test.what);
     Clock::time_point now{};
     StartupProbe probe(QueryRounds{}, now);
-    EXPECT_EQ(startup_queries(true), probe.take_queries());
+    EXPECT_EQ(startup_queries(), probe.take_queries());
     const Fed first = feed(probe, now, test.first, false);
-    EXPECT_EQ(graphics_queries(), first.queries) << "the second round not asked after the first";
+    EXPECT_TRUE(first.queries.starts_with("\x1b[?u")) << "the second round not asked after the first";
+    EXPECT_NE(std::string::npos, first.queries.find("\x1b_Gi=31"));
     const Fed second = feed(probe, now, {{5ms, kSecondAnswers}});
     EXPECT_EQ(test.what == "with keys typed among them" ? "x\r" : "", first.keys + second.keys);
     EXPECT_EQ(kitty_answers(), probe.answers());
@@ -135,13 +142,15 @@ TEST(StartupProbe, RoundsEndWhereTheTerminalSaysNothingMoreIsToBeAsked) {
     std::string what;
     QueryRounds rounds;
     std::string first_answers;
-    std::string second_queries;
+    bool asked_again;
+    bool graphics_asked;
   };
   const Case cases[] = {
-      {"kitty", {}, kFirstAnswers, graphics_queries()},
-      {"kitty where graphics may not be asked", {true, false}, kFirstAnswers, ""},
-      {"the device attributes alone", {}, "\x1b[?62;22c", ""},
-      {"a terminal that answered the graphics query at once", {}, kGraphicsAnswer + kFirstAnswers, ""},
+      {"kitty", {}, kFirstAnswers, true, true},
+      {"kitty where graphics may not be asked", {true, false}, kFirstAnswers, true, false},
+      {"a VT220 that told nothing more", {}, "\x1b[?62;22c", true, false},
+      {"a VT102 (st's answer)", {}, "\x1b[?6c", false, false},
+      {"a terminal that answered the graphics query at once", {}, kGraphicsAnswer + kFirstAnswers, true, false},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.what);
@@ -149,10 +158,11 @@ TEST(StartupProbe, RoundsEndWhereTheTerminalSaysNothingMoreIsToBeAsked) {
     StartupProbe probe(test.rounds, now);
     probe.take_queries();
     const Fed run = feed(probe, now, {{2ms, test.first_answers + "q"}});
-    EXPECT_EQ(test.second_queries, run.queries);
+    EXPECT_EQ(test.asked_again, !run.queries.empty());
+    EXPECT_EQ(test.graphics_asked, run.queries.find("\x1b_G") != std::string::npos);
     EXPECT_EQ(1, probe.rounds_answered());
     EXPECT_TRUE(probe.answers().device_attributes);
-    EXPECT_EQ(!test.second_queries.empty(), probe.listening());
+    EXPECT_EQ(test.asked_again, probe.listening());
     // The key after the answers is a key, whether or not more are awaited.
     EXPECT_EQ("q", run.keys);
   }
@@ -168,8 +178,10 @@ TEST(StartupProbe, ASilentTerminalIsNoLongerAwaitedButAnswersLateAreStillTaken) 
   // Ten seconds on, over a slow link: whole answers are still answers,
   // and the keys around them keys.
   Clock::time_point now = asked + 10s;
-  const Fed run = feed(probe, now, {{0ms, "a" + kFirstAnswers + "b"}});
+  const Fed run = feed(probe, now, {{0ms, "a" + kFirstAnswers + "b"}, {20ms, kSecondAnswers.substr(0, 7)}}, false);
   EXPECT_EQ("ab", run.keys);
+  EXPECT_EQ("kitty(0.26.5)", probe.answers().version);
+  EXPECT_EQ("", feed(probe, now, {{20ms, kSecondAnswers.substr(7)}}).keys);
   EXPECT_TRUE(probe.answers().kitty_keyboard);
   EXPECT_FALSE(probe.listening());
   // Past the last answer everything is keys, at once.

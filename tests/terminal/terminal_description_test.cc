@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/terminal/startup_probe.h"
 #include "host/terminal/terminal_answers.h"
 #include "host/terminal/terminal_picture.h"
 
@@ -27,9 +28,10 @@ struct AnswerCase {
   std::string other;
 };
 
-TerminalAnswers answered(bool sixel = false) {
+TerminalAnswers answered(bool sixel = false, int terminal_class = 62) {
   TerminalAnswers answers;
   answers.device_attributes = true;
+  answers.terminal_class = terminal_class;
   answers.sixel = sixel;
   return answers;
 }
@@ -52,13 +54,17 @@ TEST(ReadAnswers, EachAnswerTakenAndNothingElse) {
   const TerminalAnswers failed_graphics = answered();
   TerminalAnswers steady_block = answered();
   steady_block.cursor_style = 2;
+  TerminalAnswers colour_bel = answered(), colour_st = answered();
+  colour_bel.cursor_colour = colour_st.cursor_colour = "rgb:0000/0000/0000";
+  colour_bel.string_end = "\a";
+  colour_st.string_end = "\x1b\\";
   const std::string kitty_answers =
       "\x1b_Gi=31;OK\x1b\\" "\x1b[?0u" "\x1bP>|kitty(0.26.5)\x1b\\" "\x1b[6;21;10t" "\x1b[4;525;800t" "\x1b[?62;c";
   const AnswerCase cases[] = {
       {"silent", {}, true, nothing, ""},
-      {"attributes only", {"\x1b[?1;2c"}, true, answered(), ""},
-      {"sixel among the attributes", {"\x1b[?63;1;2;4;6;9;15;16;22;28c"}, true, answered(true), ""},
-      {"attribute 4 only as a number, not a digit", {"\x1b[?64;14;44c"}, true, answered(), ""},
+      {"attributes only", {"\x1b[?1;2c"}, true, answered(false, 1), ""},
+      {"sixel among the attributes", {"\x1b[?63;1;2;4;6;9;15;16;22;28c"}, true, answered(true, 63), ""},
+      {"attribute 4 only as a number, not a digit", {"\x1b[?64;14;44c"}, true, answered(false, 64), ""},
       {"everything", {kitty_answers}, true, kitty, ""},
       {"everything, a byte at a time", {}, true, kitty, ""},
       {"part: no attributes, the wait ran out", {"\x1b[6;18;9t"}, true, sized, ""},
@@ -73,6 +79,8 @@ TEST(ReadAnswers, EachAnswerTakenAndNothingElse) {
       {"the cursor's shape", {"\x1bP1$r2 q\x1b\\\x1b[?62c"}, true, steady_block, ""},
       {"no shape told", {"\x1bP0$r\x1b\\\x1b[?62c"}, true, answered(), ""},
       {"a shape out of range", {"\x1bP1$r9 q\x1b\\\x1b[?62c"}, true, answered(), ""},
+      {"the cursor's colour, ended by BEL", {"\x1b]12;rgb:0000/0000/0000\a\x1b[?62c"}, true, colour_bel, ""},
+      {"the cursor's colour, ended by ST", {"\x1b]12;rgb:0000/0000/0000\x1b\\\x1b[?62c"}, true, colour_st, ""},
   };
   for (const AnswerCase& c : cases) {
     std::vector<std::string> pieces = c.pieces;
@@ -94,15 +102,77 @@ TEST(ReadAnswers, EachAnswerTakenAndNothingElse) {
   }
 }
 
-TEST(StartupQueries, TheAttributesAskedLastAndTheGraphicsQueryOnlyOfTerminalsThatNamedThemselves) {
-  for (bool strings : {false, true}) {
-    const std::string queries = startup_queries(strings);
-    EXPECT_TRUE(queries.ends_with("\x1b[c"));
-    EXPECT_EQ(std::string::npos, queries.find("\x1b_")) << "no APC string before the terminal is known";
-    EXPECT_EQ(strings, queries.find("\x1bP$q q\x1b\\") != std::string::npos);
+// What each emulator answered, recorded from it (xterm 379, urxvt 9.30,
+// mlterm 3.9.3, kitty 0.26.5, Konsole 22.12.3, tmux 3.3a in xterm; st's and
+// the Linux console's device attributes from their sources), and what the
+// guide then asks and changes. The first round holds only what every one
+// of them parses; the second goes to those whose answers tell one that
+// parses it; the cursor's shape and colour change only where they were
+// told, and go back as told, each OSC ended as the terminal ended its own.
+TEST(StartupQueries, EachEmulatorIsAskedOnlyWhatItsAnswersSayItParses) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> environment;
+    std::string first;   ///< its answers to the first round
+    bool asked_again;
+    bool graphics_asked;
+    std::string second;  ///< to the second round
+    std::string shape_after;   ///< what puts its cursor's shape back (empty: never changed)
+    std::string colour;        ///< its cursor's colour as told (empty: never changed)
+    std::string string_end;
+    PictureProtocol graphics;
+  };
+  const std::string xterm_attributes = "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
+  const std::string mlterm_attributes = "\x1b[?63;1;2;3;4;6;7;15;18;22;29c";
+  const Case cases[] = {
+      {"xterm", {"TERM=xterm-256color"}, "\x1bP>|XTerm(379)\x1b\\" + xterm_attributes, true, false,
+       "\x1bP1$r2 q\x1b\\" "\x1b]12;rgb:0000/0000/0000\x1b\\" + xterm_attributes, "\x1b[2 q", "rgb:0000/0000/0000",
+       "\x1b\\", PictureProtocol::kSymbols},
+      {"xterm ending its answer with BEL", {"TERM=xterm-256color"}, "\x1bP>|XTerm(379)\x1b\\" + xterm_attributes, true,
+       false, "\x1b]12;rgb:0000/0000/0000\a" + xterm_attributes, "", "rgb:0000/0000/0000", "\a",
+       PictureProtocol::kSymbols},
+      {"urxvt", {"TERM=rxvt-unicode-256color"}, "\x1b[4;316;496t\x1b[?1;2c", false, false, "", "", "", "",
+       PictureProtocol::kSymbols},
+      {"mlterm", {"TERM=mlterm"}, "\x1b[6;19;10t\x1b[4;456;800t" + mlterm_attributes, true, false,
+       "\x1bP1$r2 q\x1b\\" + mlterm_attributes, "\x1b[2 q", "", "", PictureProtocol::kSixel},
+      {"kitty", {"TERM=xterm-kitty"}, "\x1bP>|kitty(0.26.5)\x1b\\\x1b[6;18;9t\x1b[4;630;558t\x1b[?62;c", true, true,
+       "\x1b[?0u\x1bP1$r1 q\x1b\\\x1b]12;rgb:cccc/cccc/cccc\x1b\\\x1b_Gi=31;OK\x1b\\\x1b[?62;c", "\x1b[1 q",
+       "rgb:cccc/cccc/cccc", "\x1b\\", PictureProtocol::kKitty},
+      {"Konsole", {"TERM=xterm-256color", "KONSOLE_VERSION=221203"},
+       "\x1bP>|Konsole 22.12.3\x1b\\\x1b[6;17;8t\x1b[4;476;880t\x1b[?62;1;4c", true, true,
+       "\x1b_Gi=31;OK\x1b\\\x1b[?62;1;4c", "", "", "", PictureProtocol::kKitty},
+      {"tmux", {"TERM=tmux-256color", "TMUX=sock,1,0"}, "\x1bP>|tmux 3.3a\x1b\\\x1b[?1;2c", true, false, "\x1b[?1;2c",
+       "", "", "", PictureProtocol::kSymbols},
+      {"st", {"TERM=st-256color"}, "\x1b[?6c", false, false, "", "", "", "", PictureProtocol::kSymbols},
+      {"the Linux console", {"TERM=linux"}, "\x1b[?6c", false, false, "", "", "", "", PictureProtocol::kSymbols},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartupProbe probe({may_ask_strings(c.environment), may_ask_graphics(c.environment)}, {});
+    const std::string first_queries = probe.take_queries();
+    EXPECT_EQ(startup_queries(), first_queries);
+    for (const char* unsafe : {"\x1b[?u", "\x1bP", "\x1b]", "\x1b_"})
+      EXPECT_EQ(std::string::npos, first_queries.find(unsafe)) << "asked before the terminal is known";
+    EXPECT_EQ("", probe.feed(c.first, {}));
+    const std::string second_queries = probe.take_queries();
+    EXPECT_EQ(c.asked_again, !second_queries.empty());
+    EXPECT_EQ(c.asked_again, second_queries.starts_with("\x1b[?u") && second_queries.ends_with("\x1b[c"));
+    EXPECT_EQ(c.graphics_asked, second_queries.find("\x1b_Gi=31") != std::string::npos);
+    if (c.asked_again) {
+      EXPECT_EQ("", probe.feed(c.second, {}));
+    }
+    EXPECT_FALSE(probe.listening());
+    const TerminalDescription terminal =
+        describe_terminal({}, c.environment, true, probe.answers(), 80, 43);
+    EXPECT_EQ(c.shape_after, terminal.sequences.cursor_default);
+    EXPECT_EQ(c.shape_after.empty(), terminal.sequences.cursor_block.empty());
+    EXPECT_EQ(c.colour, terminal.cursor_colour);
+    EXPECT_EQ(c.string_end, terminal.string_end);
+    EXPECT_EQ(c.graphics, terminal.graphics);
   }
-  EXPECT_TRUE(graphics_queries().starts_with("\x1b_G"));
-  EXPECT_TRUE(graphics_queries().ends_with("\x1b[c"));
+}
+
+TEST(StartupQueries, TheGraphicsQueryOnlyOfTerminalsThatNamedThemselves) {
   struct Case {
     const char* version;
     bool kitty_graphics_answered;

@@ -90,12 +90,14 @@ class PseudoTerminal {
     ASSERT_EQ(static_cast<ssize_t>(text.size()), write(slave_, text.data(), text.size()));
   }
   /// Answers the start-up queries as a terminal would, with `answers`
-  /// (the device attributes among them), once they have come.
-  void answer_queries(std::string answers) {
-    on_output([this, answers = std::move(answers), done = false](const std::string& output) mutable {
-      if (!done && output.find("\x1b[c") != std::string::npos) {
+  /// (the device attributes among them), once they have come: each round
+  /// the same, or with `every_round` false only the first.
+  void answer_queries(std::string answers, bool every_round = true) {
+    on_output([this, answers = std::move(answers), every_round, answered = std::size_t{0}](const std::string& output) mutable {
+      for (std::size_t at; (at = output.find("\x1b[c", answered)) != std::string::npos;) {
+        if (answered > 0 && !every_round) return;
         type(answers);
-        done = true;
+        answered = at + 3;
       }
     });
   }
@@ -106,8 +108,8 @@ class PseudoTerminal {
     on_output([this, answered = std::size_t{0}](const std::string& output) mutable {
       for (std::size_t at; (at = output.find("\x1b[c", answered)) != std::string::npos; answered = at + 3) {
         const bool graphics = output.substr(answered, at - answered).find("\x1b_Gi=31") != std::string::npos;
-        type(graphics ? std::string("\x1b_Gi=31;OK\x1b\\\x1b[?62;c")
-                      : std::string("\x1b[?0u\x1bP>|kitty(0.26.5)\x1b\\\x1b[6;20;10t\x1b[?62;c"));
+        type(graphics ? std::string("\x1b[?0u\x1bP1$r1 q\x1b\\\x1b_Gi=31;OK\x1b\\\x1b[?62;c")
+                      : std::string("\x1bP>|kitty(0.26.5)\x1b\\\x1b[6;20;10t\x1b[?62;c"));
       }
     });
   }
@@ -151,9 +153,10 @@ class PseudoTerminal {
   std::function<void(const std::string&)> answer_;
 };
 
-// What kitty answers to the start-up queries.
+// What kitty answers to the start-up queries of both rounds, at once.
 constexpr std::string_view kKittyAnswers =
-    "\x1b_Gi=31;OK\x1b\\" "\x1b[?0u" "\x1bP>|kitty(0.26.5)\x1b\\" "\x1b[6;20;10t" "\x1b[?62;c";
+    "\x1b_Gi=31;OK\x1b\\" "\x1b[?0u" "\x1bP>|kitty(0.26.5)\x1b\\" "\x1bP1$r1 q\x1b\\"
+    "\x1b]12;rgb:cccc/cccc/cccc\x1b\\" "\x1b[6;20;10t" "\x1b[?62;c";
 
 bool same_modes(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
@@ -283,7 +286,7 @@ TEST_F(TerminalHostTest, PlainOutputUntilTheFirstPresent) {
     host->teletype("This program requires EGA or better.\r\n\x10\x03");
   }
   ASSERT_TRUE(terminal.wait_for("\u2665"));
-  EXPECT_EQ(startup_queries(true) + "\aThis program requires EGA or better.\r\n\u25BA\u2665", terminal.output());
+  EXPECT_EQ(startup_queries() + "\aThis program requires EGA or better.\r\n\u25BA\u2665", terminal.output());
   EXPECT_TRUE(same_modes(terminal.found(), terminal.modes()));
 }
 
@@ -302,6 +305,34 @@ TEST_F(TerminalHostTest, FullScreenFromTheFirstPresentAndTheTerminalAsFoundAfter
   EXPECT_NE(std::string::npos, output.find("\x1b[?1049l", output.find("Kestovarrien"))) << "still full-screen";
   EXPECT_NE(std::string::npos, output.find("\x1b[?25h", output.find("Kestovarrien"))) << "cursor not shown";
   EXPECT_TRUE(same_modes(terminal.found(), terminal.modes()));
+}
+
+// Where full-screen mode has no screen of its own (the Linux console, GNU
+// screen, whose alternate screen is off unless set), the guide's last
+// colours would stay on the terminal's: it is left blank in its own.
+TEST_F(TerminalHostTest, WithoutAnAlternateScreenTheScreenIsLeftBlankInTheTerminalsColours) {
+  struct Case {
+    const char* term;
+    bool blank;
+  };
+  for (const Case& c : {Case{"linux", true}, Case{"screen", true}, Case{"xterm-256color", false}}) {
+    SCOPED_TRACE(c.term);
+    setenv("TERM", c.term, 1);
+    PseudoTerminal terminal(80, 25);
+    {
+      auto host = host_on(terminal);
+      View title(80, 25, "Kestovarrien");
+      for (TextCell& cell : title.cells) cell.attribute = 0x17;  // grey on blue
+      host->present(title.view);
+      ASSERT_TRUE(terminal.wait_for("Kestovarrien"));
+    }
+    terminal.mark("<host gone>");
+    ASSERT_TRUE(terminal.wait_for("<host gone>"));
+    const std::string output = terminal.output();
+    const std::string ending = output.substr(0, output.find("<host gone>"));
+    EXPECT_EQ(c.blank, ending.ends_with("\x1b[H\x1b[J") || ending.ends_with("\x1b[H\x1b[2J"))
+        << ::testing::PrintToString(ending.substr(ending.size() - std::min<std::size_t>(ending.size(), 60)));
+  }
 }
 
 TEST_F(TerminalHostTest, OnlyTheChangedCellIsSent) {
@@ -521,7 +552,7 @@ std::string frame_sent(PseudoTerminal& terminal, std::size_t before) {
 
 TEST_F(TerminalHostTest, AnswersAreTakenAndKeysTypedAmongThemKept) {
   PseudoTerminal terminal(80, 25);
-  terminal.answer_queries("q" + std::string(kKittyAnswers));
+  terminal.answer_queries("q" + std::string(kKittyAnswers), false);
   auto host = host_on(terminal);
   EXPECT_EQ("q", key_names(*host, 1));
   terminal.type("\x1b[?62;4c" "\x1bP>|late\x1b\\" "w");  // answers again, after the last: dropped
@@ -564,6 +595,9 @@ TEST_F(TerminalHostTest, AnswersCutIntoPiecesAreNoKeysAndARealEscStillActs) {
   terminal.type(answers.substr(1) + "x");
   EXPECT_EQ("x", key_names(*host, 1));
   EXPECT_TRUE(terminal.wait_for("\x1b[>9u")) << "the answers, cut, not taken";
+  ASSERT_TRUE(terminal.wait_for("\x1b]12;?"));  // the second round
+  terminal.type(answers);
+  take_answers(*host);
   terminal.type("\x1b");
   const Micros typed = host->now();
   EXPECT_EQ("<esc>", key_names(*host, 1));
@@ -671,7 +705,7 @@ TEST_F(TerminalHostTest, TheCursorInItsShapeAndTheTerminalsShapeAfterwards) {
     }
   }
   ASSERT_TRUE(terminal.wait_for("\x1b[?1049l"));
-  EXPECT_NE(std::string::npos, after(terminal.output(), "\x1b[<u").find("\x1b[0 q")) << "the terminal's shape not put back";
+  EXPECT_NE(std::string::npos, after(terminal.output(), "\x1b[<u").find("\x1b[1 q")) << "the shape it told not put back";
 }
 
 TEST_F(TerminalHostTest, AHiddenCursorComesBackWithTheNormalCursorInTmux) {
@@ -713,7 +747,7 @@ TEST_F(TerminalHostTest, TheDebugLogHoldsQueriesAnswersBytesKeysAndSizes) {
   unsetenv("KPG_DEBUG_LOG");
   std::ifstream in(path);
   const std::string log{std::istreambuf_iterator<char>(in), {}};
-  for (std::string_view expected : {"queries 30: \\e[?u", "queries 38: \\e_Gi=31", "\\e[c", "(round 2)", "kitty(0.26.5)", "answered in",
+  for (std::string_view expected : {"queries 18: \\e[>0q", "\\e[?u\\eP$q q", "\\e_Gi=31", "\\e[c", "(round 2)", "kitty(0.26.5)", "answered in",
                                     "size 80 x 25 cells", "graphics kitty", "read 3: \\e[B", "key <down>"})
     EXPECT_NE(std::string::npos, log.find(expected)) << expected << " not in\n" << log;
   std::remove(path.c_str());
