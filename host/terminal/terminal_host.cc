@@ -267,8 +267,8 @@ void TerminalHost::after_probe() {
 }
 
 void TerminalHost::wait_for_answers(Clock::time_point until) {
-  const std::uint64_t quits = SignalPipe::bit(SIGTERM) | SignalPipe::bit(SIGHUP) | SignalPipe::bit(SIGINT) |
-                                 SignalPipe::bit(SIGQUIT);
+  const std::uint64_t quits =
+      SignalPipe::bit(SIGTERM) | SignalPipe::bit(SIGHUP) | SignalPipe::bit(SIGINT) | SignalPipe::bit(SIGQUIT);
   for (;;) {
     const Clock::time_point now = Clock::now();
     const bool waiting = probe_ && probe_->awaiting(now) && now < until && !input_closed_ && !(signals_caught_ & quits);
