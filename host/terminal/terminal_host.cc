@@ -241,6 +241,7 @@ void TerminalHost::expire_held() {
   if (!probe_) return;
   const std::string keys = probe_->expire(Clock::now());
   if (keys.empty()) return;
+  if (log_.on()) log_.line("held, no answer came: " + DebugLog::escaped(keys));
   unread_ += keys;
   decode_unread(true);
 }
