@@ -136,6 +136,9 @@ class TerminalHost final : public Host {
   void decode_unread(bool complete);
   /// The terminal described from the probe's answers so far.
   void describe();
+  /// Has the screen hold its cursor while answers are awaited (see
+  /// TerminalScreen::hold_cursor).
+  void hold_cursor();
   void queue(const KeyPress& key);
   /// Takes the lock states as their source knows them now (it never
   /// waits): a change is queued as a lock key's press carrying the new
@@ -165,6 +168,9 @@ class TerminalHost final : public Host {
   /// The answers of the rounds answered so far.
   TerminalAnswers answers_;
   int rounds_described_ = 0;
+  /// The shape query went out after the guide had shown its cursor: the
+  /// answer would be the guide's look, not the terminal's.
+  bool shape_answer_tainted_ = false;
   /// Where the lock states come from when the terminal does not send them.
   std::unique_ptr<LockLights> lights_;
   std::uint8_t locks_ = 0;  ///< as last read (LockState bits; 0: not known)
@@ -224,8 +230,14 @@ void TerminalHost::ask_terminal(const std::string& queries) {
 }
 
 void TerminalHost::describe() {
-  terminal_ = describe_terminal(terminfo_, environment_, utf8_, answers_, found_size_.columns, found_size_.rows,
+  TerminalAnswers answers = answers_;
+  if (shape_answer_tainted_) answers.cursor_style = -1;
+  terminal_ = describe_terminal(terminfo_, environment_, utf8_, answers, found_size_.columns, found_size_.rows,
                                 found_size_.pixel_width, found_size_.pixel_height);
+}
+
+void TerminalHost::hold_cursor() {
+  if (screen_) screen_->hold_cursor(probe_ && probe_->awaiting(Clock::now()));
 }
 
 void TerminalHost::take_input(std::string_view bytes) {
@@ -239,6 +251,8 @@ void TerminalHost::take_input(std::string_view bytes) {
 
 void TerminalHost::expire_held() {
   if (!probe_) return;
+  // The patience may have run out.
+  hold_cursor();
   const std::string keys = probe_->expire(Clock::now());
   if (keys.empty()) return;
   if (log_.on()) log_.line("held, no answer came: " + DebugLog::escaped(keys));
@@ -248,7 +262,16 @@ void TerminalHost::expire_held() {
 
 void TerminalHost::after_probe() {
   const std::string queries = probe_->take_queries();
-  if (!queries.empty()) ask_terminal(queries);
+  if (!queries.empty()) {
+    // Only later rounds ask the shape; the screen holds its cursor while
+    // they are awaited, so this takes an answer that came after the
+    // patience.
+    if (screen_ && screen_->cursor_shown() && !shape_answer_tainted_) {
+      shape_answer_tainted_ = true;
+      log_.line("the cursor was shown before its shape was asked: the answer is not taken");
+    }
+    ask_terminal(queries);
+  }
   if (probe_->rounds_answered() != rounds_described_) {
     rounds_described_ = probe_->rounds_answered();
     answers_ = probe_->answers();
@@ -265,6 +288,7 @@ void TerminalHost::after_probe() {
     // The description keeps the answers; the probe is done.
     probe_.reset();
   }
+  hold_cursor();
 }
 
 void TerminalHost::wait_for_answers(Clock::time_point until) {
@@ -307,6 +331,7 @@ void TerminalHost::present(const DisplayView& view) {
   if (!screen_) {
     screen_ = std::make_unique<TerminalScreen>(tty_, terminal_, pictures_);
     set_emergency_leave(TerminalScreen::emergency_leave);
+    hold_cursor();
   }
   screen_->show(view);
 }
@@ -422,6 +447,8 @@ HostEvent TerminalHost::wait_event(std::optional<Micros> deadline) {
     // Bytes the probe holds become keys when their time is up.
     if (std::optional<Clock::time_point> held = probe_ ? probe_->deadline() : std::nullopt)
       if (!wake || *held < *wake) wake = *held;
+    // A cursor held for the answers shows once they are given up.
+    if (probe_ && probe_->awaiting(Clock::now()) && (!wake || probe_->patience_end() < *wake)) wake = probe_->patience_end();
     Ready ready = wait_ready(wake);
     if (ready.signals) take_signals();
     if (ready.locks) take_locks();

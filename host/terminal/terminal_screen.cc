@@ -160,6 +160,14 @@ void TerminalScreen::describe(const TerminalDescription& terminal) {
   if (graphics_) draw(true);
 }
 
+void TerminalScreen::hold_cursor(bool hold) {
+  if (hold == cursor_held_) return;
+  cursor_held_ = hold;
+  if (hold || !asked_cursor_ || !modes_on_) return;
+  set_cursor(asked_cursor_->first, asked_cursor_->second);
+  update();
+}
+
 bool TerminalScreen::take_size(TerminalSize size) {
   if (size.rows <= 0 || size.columns <= 0 || size == size_) return false;
   if (size.rows != size_.rows || size.columns != size_.columns) resize_term(size.rows, size.columns);
@@ -427,10 +435,12 @@ void TerminalScreen::set_cursor(const DisplayView::Cursor& cursor, int rows) {
   // is the very-visible cursor on top of it.
   int mode = look == CursorLook::kHidden ? 0 : 1;
   if (look == CursorLook::kBlock && terminal_.sequences.cursor_block.empty()) mode = 2;
-  if (mode != cursor_mode_) {
+  asked_cursor_.emplace(cursor, rows);
+  if (mode != cursor_mode_ && (mode == 0 || !cursor_held_)) {
     if (mode == 2 && cursor_mode_ != 1) curs_set(1);
     curs_set(mode);
     cursor_mode_ = mode;
+    if (mode > 0) cursor_shown_ = true;
   }
   if (look != CursorLook::kHidden) wanted_look_ = look;
   // Hidden or not, the cursor ends where the console's is: screen readers

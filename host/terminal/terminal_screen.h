@@ -82,6 +82,15 @@ class TerminalScreen {
   void describe(const TerminalDescription& terminal);
   /// The full screen shows, with its modes on (see update()).
   bool showing() const { return modes_on_; }
+  /// While `hold` is set, the cursor is hidden when a screen hides it but
+  /// never shown: the sequences that show it (the normal and very-visible
+  /// cursor, a shape) change the blinking and shape that the terminal is
+  /// still to tell, which would then tell the guide's own and have it
+  /// written back at the end. Let go, the cursor takes the last look asked.
+  void hold_cursor(bool hold);
+  /// Whether the cursor has been shown (a sequence that may change its
+  /// blinking or shape written) since the screen was made.
+  bool cursor_shown() const { return cursor_shown_; }
 
   /// The size the screen was last drawn for.
   TerminalSize size() const { return size_; }
@@ -155,6 +164,10 @@ class TerminalScreen {
   CursorLook wanted_look_ = CursorLook::kUnderline;  ///< the last visible look asked for
   CursorLook sent_look_ = CursorLook::kHidden;       ///< the shape sent (kHidden: none yet)
   bool shape_sent_ = false;
+  bool cursor_held_ = false;
+  bool cursor_shown_ = false;
+  /// The cursor last asked for (set_cursor), taken again when the hold ends.
+  std::optional<std::pair<DisplayView::Cursor, int>> asked_cursor_;
 
   TerminalSize size_;
   /// The last view shown, as a value.

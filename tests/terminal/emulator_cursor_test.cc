@@ -153,7 +153,7 @@ TEST_P(EmulatorCursor, VisibleInLightGreyItsShapePutBackAndNoQueryLeft) {
     return text;
   };
   const std::string before = answers("before"), after = answers("after");
-  EXPECT_EQ(before, after) << "the cursor's shape or colour or the terminal's answers changed";
+  EXPECT_EQ(before, after) << "the cursor's shape or colour or the terminal's answers changed; " << log();
   if (emulator.tells_colour) {
     EXPECT_NE(std::string::npos, before.find("rgb:0000/ffff/0000")) << "the green cursor not told: " << before;
   }

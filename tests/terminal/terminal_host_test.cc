@@ -708,6 +708,68 @@ TEST_F(TerminalHostTest, TheCursorInItsShapeAndTheTerminalsShapeAfterwards) {
   EXPECT_NE(std::string::npos, after(terminal.output(), "\x1b[<u").find("\x1b[1 q")) << "the shape it told not put back";
 }
 
+// The sequences that show the cursor (the normal and the very-visible one,
+// a shape) change the blinking and shape the terminal is asked for, so the
+// first screen shows no cursor until the shape is told, else the guide's
+// own would be told and written back at the end (xterm answers the shape
+// in the second round, a round trip after the title is drawn). Told only
+// after the patience, when the cursor was shown, the answer is not taken.
+TEST_F(TerminalHostTest, TheCursorShowsOnceTheTerminalHasToldItsShape) {
+  const std::string attributes = "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
+  struct Case {
+    const char* what;
+    Micros first_answer_after;
+    bool shape_taken;
+  };
+  const Case cases[] = {
+      {"answered at once", Micros(0), true},
+      {"answered after the patience", Micros(2'300'000), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PseudoTerminal terminal(80, 25);
+    std::string asked;
+    {
+      auto host = host_on(terminal);
+      View title(80, 25, "Kestovarrien");
+      title.view.cursor = {3, 5, true, 0, 15};  // a block
+      host->present(title.view);
+      ASSERT_TRUE(terminal.wait_for("Kestovarrien"));
+      if (c.first_answer_after > Micros(0)) {
+        EXPECT_EQ(HostEvent::kTimeout, host->wait_event(host->now() + c.first_answer_after).kind);
+        EXPECT_NE(std::string::npos, after(terminal.output(), "\x1b[?1049h").find("\x1b[?25h"))
+            << "the cursor still hidden once the answers were given up";
+      }
+      terminal.type("\x1bP>|XTerm(379)\x1b\\" + attributes);
+      EXPECT_EQ(HostEvent::kTimeout, host->wait_event(host->now() + Micros(100'000)).kind);
+      ASSERT_TRUE(terminal.wait_for("\x1bP$q q"));
+      asked = terminal.output();
+      if (c.shape_taken) {
+        const std::string shown = after(asked, "\x1b[?1049h");
+        for (std::string_view changes : {"\x1b[?12", "\x1b[?25h", "\x1b[1 q", "\x1b[3 q"})
+          EXPECT_EQ(std::string::npos, shown.find(changes)) << ::testing::PrintToString(std::string(changes))
+                                                            << " before the shape was asked";
+      }
+      // xterm's steady block, then the answers end.
+      terminal.type("\x1bP1$r2 q\x1b\\" + attributes);
+      take_answers(*host);
+      ++title.view.generation;
+      host->present(title.view);
+      const std::string told = frame_sent(terminal, asked.size());
+      if (c.shape_taken) {
+        EXPECT_NE(std::string::npos, told.find("\x1b[1 q")) << "no block once the shape was told";
+      }
+    }
+    ASSERT_TRUE(terminal.wait_for("\x1b[?1049l"));
+    const std::string end = after(terminal.output(), "\x1b[?1049l");
+    if (c.shape_taken) {
+      EXPECT_NE(std::string::npos, end.find("\x1b[2 q")) << "the shape it told not put back";
+    } else {
+      EXPECT_EQ(std::string::npos, terminal.output().substr(asked.size()).find(" q")) << "a shape told after the guide's own was shown";
+    }
+  }
+}
+
 TEST_F(TerminalHostTest, AHiddenCursorComesBackWithTheNormalCursorInTmux) {
   setenv("TERM", "tmux-256color", 1);
   PseudoTerminal terminal(80, 25);
@@ -716,6 +778,7 @@ TEST_F(TerminalHostTest, AHiddenCursorComesBackWithTheNormalCursorInTmux) {
   View hidden(80, 25, "hidden");
   host->present(hidden.view);
   ASSERT_TRUE(terminal.wait_for("hidden"));
+  take_answers(*host);  // the cursor is shown once they are in
   const std::size_t before = terminal.output().size();
   View insert(80, 25, "insert");
   insert.view.cursor = {15, 24, true, 0, 15};  // a block, as insert mode shows it
