@@ -69,6 +69,9 @@ class SdlTonePlayer::Device : public std::enable_shared_from_this<Device> {
   bool ended_ = false;      ///< the sound thread has done its last work
   bool no_thread_ = false;  ///< the sound thread could not start: silent for good
   bool told_no_device_ = false;  ///< the note has the last failed opening
+  Micros asked_at_{0};      ///< host time of the tone that asked for the opening under way
+  /// After a failed opening: no tone before this host time tries again.
+  std::optional<Micros> retry_from_;
   std::string finding_;     ///< what the sound thread found, for the note
   std::thread sound_thread_;
 
@@ -213,9 +216,14 @@ void SdlTonePlayer::Device::run() {
     if (doing == State::kOpening) {
       state_ = opened ? State::kOpen : State::kClosed;
       // Told once until a device opens again: a machine without sound
-      // tries at every tone.
+      // tries again every kRetryTime while tones come.
       if (!opened && !told_no_device_) finding_ = "no sound device: " + failure;
       told_no_device_ = !opened;
+      if (opened) {
+        retry_from_.reset();
+      } else {
+        retry_from_ = asked_at_ + kRetryTime;
+      }
     } else {
       state_ = reopen_ ? State::kOpening : State::kClosed;
       reopen_ = false;
@@ -273,9 +281,13 @@ void SdlTonePlayer::Device::start(int frequency_hz, Micros length, Micros now) {
   if (frequency_hz <= 0 || length <= Micros(0)) return;
   {
     std::lock_guard<std::mutex> guard(tasks_lock_);
-    if (state_ == State::kClosed) {
+    const bool may_open = !retry_from_ || now >= *retry_from_;
+    if (state_ == State::kClosed && may_open) {
+      asked_at_ = now;
       hand_over(State::kOpening);
     } else if (state_ == State::kClosing) {
+      // A device that was open: no failure to wait after.
+      asked_at_ = now;
       reopen_ = true;
     }
   }

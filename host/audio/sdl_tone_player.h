@@ -54,6 +54,12 @@ class SdlTonePlayer : public TonePlayer {
   /// than the pause between keys of someone moving through a list, so
   /// that a run of keys opens it once.
   static constexpr Micros kIdleTime{1'000'000};
+  /// After an opening failed, how long (host time from the tone that
+  /// asked for it) tones go unheard before one tries again: a machine
+  /// without a device would otherwise have SDL probe its drivers, on a
+  /// thread beside the frames, at every tone of a list scrolled through,
+  /// while a device plugged in or freed is still found within seconds.
+  static constexpr Micros kRetryTime{5'000'000};
   /// How long the player's end waits for the sound thread to close the
   /// device: a closing takes about a buffer.
   static constexpr Micros kLetGoTime{250'000};
@@ -75,8 +81,9 @@ class SdlTonePlayer : public TonePlayer {
 
   /// Has the sound thread open the device if it is closed (or closing),
   /// unless nothing would be heard (0 Hz or no length). When it cannot be
-  /// opened the tone is not heard, without an error, and the next tone
-  /// tries again; without a sound thread no tone is heard.
+  /// opened the tone is not heard, without an error, and the first tone
+  /// kRetryTime or more after it tries again (those between are not
+  /// heard); without a sound thread no tone is heard.
   void start(int frequency_hz, Micros length, Micros now) override;
   void stop() override;
   /// Has the sound thread close the device once `now` is kIdleTime past

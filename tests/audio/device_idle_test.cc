@@ -172,8 +172,10 @@ TEST_F(DeviceIdleTest, OnlyAnAudibleToneOpensTheDeviceAgain) {
 }
 
 // A device that cannot be opened again leaves the tones unheard, without an
-// error and without a word on the terminal; a later tone finds it again.
-TEST_F(DeviceIdleTest, AFailedReopeningIsSilentAndTheNextToneTriesAgain) {
+// error and without a word on the terminal; a tone the retry time after a
+// failure tries again and finds it, one before it does not try (SDL would
+// probe every driver at every key of a list on a machine without sound).
+TEST_F(DeviceIdleTest, AFailedReopeningIsSilentAndATonePastTheRetryTimeTriesAgain) {
   close_by_idling();
   {
     ScopedEnv broken("SDL_AUDIODRIVER", "no-such-driver");
@@ -196,7 +198,14 @@ TEST_F(DeviceIdleTest, AFailedReopeningIsSilentAndTheNextToneTriesAgain) {
     EXPECT_EQ(out, "");
     EXPECT_EQ(err, "");
   }
-  player_->start(74, kDownKeyTone, Micros(20'000'000));
+  // The working driver again, but within the retry time of the last
+  // failure (the tone at 10 s): not tried.
+  const Micros failed(10'000'000);
+  player_->start(74, kDownKeyTone, failed + SdlTonePlayer::kRetryTime - Micros(1'000));
+  player_->settle();
+  EXPECT_FALSE(player_->device_open()) << "tried again within the retry time";
+  EXPECT_EQ(player_->idle(failed + SdlTonePlayer::kRetryTime - Micros(1'000)), std::nullopt);
+  player_->start(74, kDownKeyTone, failed + SdlTonePlayer::kRetryTime);
   player_->settle();
   EXPECT_TRUE(player_->device_open());
 }

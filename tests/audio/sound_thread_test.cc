@@ -161,8 +161,8 @@ TEST(SoundThreadTest, WithoutItsThreadThePlayerIsSilentAndSaysSoOnce) {
 }
 
 // SDL's own audio thread refused at an opening: that opening fails like a
-// missing device (one note), and the next tone, with threads to be had,
-// opens the device.
+// missing device (one note), and the first tone past the retry time, with
+// threads to be had, opens the device.
 TEST(SoundThreadTest, WithoutSdlsAudioThreadThatOpeningFailsAndTheNextOneWorks) {
   ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
   Notes notes;
@@ -181,13 +181,13 @@ TEST(SoundThreadTest, WithoutSdlsAudioThreadThatOpeningFailsAndTheNextOneWorks) 
     player->settle();
     EXPECT_FALSE(player->device_open());
     EXPECT_FALSE(player->has_device());
-    player->start(74, kDownKeyTone, *close_at + Micros(100'000));
+    player->start(74, kDownKeyTone, *close_at + SdlTonePlayer::kRetryTime + Micros(100'000));
     player->settle();
   }
-  player->idle(*close_at + Micros(200'000));
+  player->idle(*close_at + SdlTonePlayer::kRetryTime + Micros(200'000));
   ASSERT_EQ(notes.lines.size(), 1u) << "the same failure told twice";
   EXPECT_NE(notes.lines[0].find("no sound device"), std::string::npos) << notes.lines[0];
-  player->start(74, kDownKeyTone, *close_at + Micros(300'000));
+  player->start(74, kDownKeyTone, *close_at + 2 * SdlTonePlayer::kRetryTime + Micros(300'000));
   player->settle();
   EXPECT_TRUE(player->device_open());
   EXPECT_TRUE(player->has_device());
