@@ -5,25 +5,19 @@
 
 #include <array>
 #include <atomic>
-#include <cmath>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
-#include <vector>
+#include <span>
 
 #include "host/audio/tone_stream.h"
+#include "host/windows/wave_feed.h"
 
 namespace kpg {
 namespace {
 
-constexpr int kSampleRate = 48'000;
-/// Four buffers of about 10.7 ms: the device is never more than some 43 ms
-/// ahead of the stream, as the Linux hosts' sound device is.
-constexpr int kBufferSamples = 512;
-constexpr int kBuffers = 4;
-constexpr std::int64_t kLeadSamples = kBuffers * kBufferSamples;
 /// Silence after which the device is let go.
 constexpr Micros kIdleTime{1'000'000};
 
@@ -31,14 +25,51 @@ constexpr Micros kIdleTime{1'000'000};
 /// caught in a driver that does not return is let go.
 constexpr DWORD kLetGoMilliseconds = 250;
 
+/// The system's wave output, its buffers finished signalled on `done`.
+class WinmmWaveOut final : public WaveOut {
+ public:
+  explicit WinmmWaveOut(HANDLE done) : done_(done) {}
+
+  unsigned open(int sample_rate) override {
+    WAVEFORMATEX format{};
+    format.wFormatTag = WAVE_FORMAT_PCM;
+    format.nChannels = 1;
+    format.nSamplesPerSec = static_cast<DWORD>(sample_rate);
+    format.wBitsPerSample = 16;
+    format.nBlockAlign = 2;
+    format.nAvgBytesPerSec = format.nSamplesPerSec * 2;
+    const MMRESULT result =
+        waveOutOpen(&device_, WAVE_MAPPER, &format, reinterpret_cast<DWORD_PTR>(done_), 0, CALLBACK_EVENT);
+    if (result != MMSYSERR_NOERROR) device_ = nullptr;
+    return result;
+  }
+  void prepare(std::size_t index, std::span<const std::int16_t> samples) override {
+    WAVEHDR& header = headers_[index];
+    header = WAVEHDR{};
+    // waveOut only reads the buffer it is given to play.
+    header.lpData = reinterpret_cast<LPSTR>(const_cast<std::int16_t*>(samples.data()));
+    header.dwBufferLength = static_cast<DWORD>(samples.size_bytes());
+    waveOutPrepareHeader(device_, &header, sizeof(WAVEHDR));
+  }
+  void write(std::size_t index) override { waveOutWrite(device_, &headers_[index], sizeof(WAVEHDR)); }
+  bool done(std::size_t index) const override { return (headers_[index].dwFlags & WHDR_DONE) != 0; }
+  void close() override {
+    waveOutReset(device_);
+    for (WAVEHDR& header : headers_) waveOutUnprepareHeader(device_, &header, sizeof(WAVEHDR));
+    waveOutClose(device_);
+    device_ = nullptr;
+  }
+
+ private:
+  HANDLE done_;
+  HWAVEOUT device_ = nullptr;
+  std::array<WAVEHDR, WaveFeed::kBuffers> headers_{};
+};
+
 /// What the sound thread works on, kept alive by the thread as long as it
 /// runs, so that a thread let go at the end still finds it.
 struct WaveDevice {
-  WaveDevice(std::function<Micros()> now) : clock(std::move(now)) {
-    work = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    done = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    ended = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  }
+  WaveDevice(std::function<Micros()> now) : clock(std::move(now)) {}
   ~WaveDevice() {
     for (HANDLE event : {work, done, ended})
       if (event) CloseHandle(event);
@@ -53,58 +84,20 @@ struct WaveDevice {
       if (quit) break;
       // Woken by a tone that has already ended (started while the device
       // was open): nothing to sound.
-      if (idle_long_enough() || !open()) continue;
-      for (std::size_t k = 0; k < buffers.size(); ++k) feed(k);
+      if (idle_long_enough()) continue;
+      if (!feed.open(finding)) {
+        has_device = false;
+        continue;
+      }
+      has_device = true;
+      feed.feed_all();
       while (!quit && !idle_long_enough()) {
         WaitForSingleObject(done, 100);
-        for (std::size_t k = 0; k < buffers.size(); ++k)
-          if (headers[k].dwFlags & WHDR_DONE) feed(k);
+        feed.feed_done();
       }
-      close();
+      feed.close();
     }
     SetEvent(ended);
-  }
-
-  bool open() {
-    WAVEFORMATEX format{};
-    format.wFormatTag = WAVE_FORMAT_PCM;
-    format.nChannels = 1;
-    format.nSamplesPerSec = kSampleRate;
-    format.wBitsPerSample = 16;
-    format.nBlockAlign = 2;
-    format.nAvgBytesPerSec = kSampleRate * 2;
-    const MMRESULT result =
-        waveOutOpen(&device, WAVE_MAPPER, &format, reinterpret_cast<DWORD_PTR>(done), 0, CALLBACK_EVENT);
-    std::lock_guard<std::mutex> guard(lock);
-    if (result != MMSYSERR_NOERROR) {
-      device = nullptr;
-      has_device = false;
-      // Told once until a device opens again: a machine without sound
-      // tries at every tone.
-      if (!told_no_device) finding = "no sound device: waveOutOpen gave " + std::to_string(result);
-      told_no_device = true;
-      return false;
-    }
-    has_device = true;
-    told_no_device = false;
-    for (std::size_t k = 0; k < buffers.size(); ++k) {
-      headers[k] = WAVEHDR{};
-      headers[k].lpData = reinterpret_cast<LPSTR>(buffers[k].data());
-      headers[k].dwBufferLength = static_cast<DWORD>(buffers[k].size() * sizeof(std::int16_t));
-      waveOutPrepareHeader(device, &headers[k], sizeof(WAVEHDR));
-    }
-    return true;
-  }
-
-  void feed(std::size_t k) {
-    std::array<float, kBufferSamples> samples{};
-    {
-      std::lock_guard<std::mutex> guard(lock);
-      stream.fill(samples);
-    }
-    for (std::size_t i = 0; i < samples.size(); ++i)
-      buffers[k][i] = static_cast<std::int16_t>(std::lround(samples[i] * 32767.0f));
-    waveOutWrite(device, &headers[k], sizeof(WAVEHDR));
   }
 
   bool idle_long_enough() {
@@ -114,30 +107,21 @@ struct WaveDevice {
     return clock() >= since + kIdleTime;
   }
 
-  void close() {
-    waveOutReset(device);
-    for (WAVEHDR& header : headers) waveOutUnprepareHeader(device, &header, sizeof(WAVEHDR));
-    waveOutClose(device);
-    device = nullptr;
-  }
-
   /// The host's clock, as the host started it; the thread's own copy, so
   /// that a thread let go never calls into a host that has gone.
   const std::function<Micros()> clock;
   std::mutex lock;
-  ToneStream stream{kSampleRate, kLeadSamples};  ///< under lock
+  ToneStream stream{WaveFeed::kSampleRate, WaveFeed::kLeadSamples};  ///< under lock
   Micros last_end{0};                            ///< under lock: the end of the last tone started
   std::string finding;                           ///< under lock
-  bool told_no_device = false;                   ///< under lock
   std::atomic<bool> quit{false};
   std::atomic<bool> has_device{true};
-  HANDLE work = nullptr;   ///< a tone wants the device, or the end
-  HANDLE done = nullptr;   ///< the device finished a buffer
-  HANDLE ended = nullptr;  ///< the thread has closed what it opened
-  // The sound thread's own.
-  HWAVEOUT device = nullptr;
-  std::array<std::array<std::int16_t, kBufferSamples>, kBuffers> buffers{};
-  std::array<WAVEHDR, kBuffers> headers{};
+  HANDLE work = CreateEventW(nullptr, FALSE, FALSE, nullptr);   ///< a tone wants the device, or the end
+  HANDLE done = CreateEventW(nullptr, FALSE, FALSE, nullptr);   ///< the device finished a buffer
+  HANDLE ended = CreateEventW(nullptr, TRUE, FALSE, nullptr);   ///< the thread has closed what it opened
+  // The sound thread's own (after the events, which the device signals).
+  WinmmWaveOut out{done};
+  WaveFeed feed{out, stream, lock};
 };
 
 class WaveTonePlayer final : public TonePlayer {
