@@ -15,6 +15,7 @@
 #include "host/window/window_frame.h"
 #include "host/window/window_host.h"
 #include "tests/window/window_test_support.h"
+#include "tests/window/window_icon.h"
 #include "tests/window/xvfb_display.h"
 #include "tools/guide_icon.h"
 
@@ -28,6 +29,7 @@ namespace kpg {
 namespace {
 
 using testing::Child;
+using testing::window_icon;
 using testing::Clock;
 using testing::eventually;
 using testing::ScreenDump;
@@ -209,27 +211,6 @@ TEST_F(XvfbTest, TheKeyLabelledMOpensTheMapOnTheLayoutInForce) {
                                            << x_->log("parkguide.log");
 }
 
-// The icon a window gives the desktop, as the desktop reads it: width,
-// height, then 0xAARRGGBB pixels row after row; empty while there is none.
-std::vector<unsigned long> window_icon(const std::string& display, const std::string& window_id) {
-  Display* x = XOpenDisplay(display.c_str());
-  if (!x) return {};
-  std::vector<unsigned long> icon;
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, left = 0;
-  unsigned char* data = nullptr;
-  if (XGetWindowProperty(x, std::stoul(window_id), XInternAtom(x, "_NET_WM_ICON", False), 0, 1 << 20, False,
-                         XA_CARDINAL, &type, &format, &count, &left, &data) == Success &&
-      data && format == 32) {
-    // Xlib hands 32-bit items over as longs.
-    const auto* items = reinterpret_cast<const unsigned long*>(data);
-    icon.assign(items, items + count);
-  }
-  if (data) XFree(data);
-  XCloseDisplay(x);
-  return icon;
-}
 
 // The class a window gives the desktop (its res_class), by which the
 // desktop finds the window's launcher; empty when it has none.

@@ -23,6 +23,7 @@
 #include "host/pixels/screen_renderer.h"
 #include "host/window/window_frame.h"
 #include "tests/support/temp_folder.h"
+#include "tests/window/window_icon.h"
 #include "tests/window/xvfb_display.h"
 #include "tools/guide_icon.h"
 
@@ -35,6 +36,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::Child;
+using testing::window_icon;
 using testing::eventually;
 using testing::ScreenDump;
 using testing::XvfbDisplay;
@@ -479,26 +481,6 @@ TEST_F(WineWindowTest, AMissingFileEndsInTheFatalReportDrawnInTheWindow) {
       << "wanted \"" << expected.message << "\" in:\n" << x_->log("parkguide.log");
 }
 
-// The icon a window gives the desktop, as the desktop reads it: width,
-// height, then 0xAARRGGBB pixels row after row, for each size Wine gives.
-std::vector<unsigned long> window_icon(const std::string& display, const std::string& window_id) {
-  Display* x = XOpenDisplay(display.c_str());
-  if (!x) return {};
-  std::vector<unsigned long> icon;
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, left = 0;
-  unsigned char* data = nullptr;
-  if (XGetWindowProperty(x, std::stoul(window_id), XInternAtom(x, "_NET_WM_ICON", False), 0, 1 << 20, False,
-                         XA_CARDINAL, &type, &format, &count, &left, &data) == Success &&
-      data && format == 32) {
-    const auto* items = reinterpret_cast<const unsigned long*>(data);
-    icon.assign(items, items + count);
-  }
-  if (data) XFree(data);
-  XCloseDisplay(x);
-  return icon;
-}
 
 // Started with no console of its own and no option (as a double-click
 // starts it), the program opens its window, which carries the Linux
