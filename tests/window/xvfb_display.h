@@ -330,4 +330,27 @@ class XvfbDisplay {
   int announcements_ = -1;  ///< the pipe the server announced its display on
 };
 
+/// Where a window is on the screen, in the display's pixels.
+struct WindowPlace {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+/// The place told by `xdotool getwindowgeometry --shell`; fields it lacks
+/// stay 0, so a window gone reads as one of no size.
+inline WindowPlace window_place_from(const std::string& shell_geometry) {
+  WindowPlace place;
+  std::istringstream lines(shell_geometry);
+  for (std::string line; std::getline(lines, line);) {
+    const auto at = line.find('=');
+    if (at == std::string::npos) continue;
+    const std::string field = line.substr(0, at);
+    const int value = std::atoi(line.c_str() + at + 1);
+    if (field == "X") place.x = value;
+    if (field == "Y") place.y = value;
+    if (field == "WIDTH") place.width = value;
+    if (field == "HEIGHT") place.height = value;
+  }
+  return place;
+}
+
 }  // namespace kpg::testing

@@ -33,12 +33,10 @@ using testing::window_icon;
 using testing::Clock;
 using testing::eventually;
 using testing::ScreenDump;
+using testing::WindowPlace;
+using testing::window_place_from;
 using testing::XvfbDisplay;
 namespace fs = std::filesystem;
-
-struct WindowPlace {
-  int x = 0, y = 0, width = 0, height = 0;
-};
 
 class XvfbTest : public ::testing::Test {
  protected:
@@ -93,21 +91,8 @@ class XvfbTest : public ::testing::Test {
 
   /// Where the window is on the screen now.
   WindowPlace place_of(const std::string& window_id) {
-    WindowPlace place;
     auto geometry = xdotool({"getwindowgeometry", "--shell", window_id});
-    if (!geometry) return place;
-    std::istringstream lines(*geometry);
-    for (std::string line; std::getline(lines, line);) {
-      const auto at = line.find('=');
-      if (at == std::string::npos) continue;
-      const std::string name = line.substr(0, at);
-      const int value = std::atoi(line.c_str() + at + 1);
-      if (name == "X") place.x = value;
-      if (name == "Y") place.y = value;
-      if (name == "WIDTH") place.width = value;
-      if (name == "HEIGHT") place.height = value;
-    }
-    return place;
+    return geometry ? window_place_from(*geometry) : WindowPlace{};
   }
 
   /// Waits until the window shows the title in row 2, laid out for the

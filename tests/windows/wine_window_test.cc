@@ -47,9 +47,8 @@ const fs::path kPrefix = KPG_WINE_PREFIX;
 const fs::path kData = fs::path(KPG_SOURCE_DIR) / "data";
 constexpr const char* kName = "Kestovarrien Provincial Parks Guide";
 
-struct Place {
-  int x = 0, y = 0, width = 0, height = 0;
-};
+using Place = kpg::testing::WindowPlace;
+using kpg::testing::window_place_from;
 
 /// The screen the guide shows after `keys` on the headless host, on which
 /// it then waits.
@@ -238,21 +237,8 @@ class WineWindowTest : public ::testing::Test {
   }
 
   Place place_of(const std::string& window_id) {
-    Place place;
     auto geometry = xdotool({"getwindowgeometry", "--shell", window_id});
-    if (!geometry) return place;
-    std::istringstream lines(*geometry);
-    for (std::string line; std::getline(lines, line);) {
-      const auto at = line.find('=');
-      if (at == std::string::npos) continue;
-      const std::string field = line.substr(0, at);
-      const int value = std::atoi(line.c_str() + at + 1);
-      if (field == "X") place.x = value;
-      if (field == "Y") place.y = value;
-      if (field == "WIDTH") place.width = value;
-      if (field == "HEIGHT") place.height = value;
-    }
-    return place;
+    return geometry ? window_place_from(*geometry) : Place{};
   }
 
   /// Waits up to `limit` until the window shows `screen` as the renderer
