@@ -11,6 +11,7 @@
 #include "console/screen_words.h"
 #include "host/audio/bell.h"
 #include "host/audio/sdl_tone_player.h"
+#include "host/window/display_answer.h"
 #include "host/window/key_mapping.h"
 #include "host/window/lock_state.h"
 
@@ -54,11 +55,28 @@ bool wayland_reachable() {
   return runtime && *runtime;
 }
 
+// Why the driver's display is not to be opened: it was tried and kept
+// silent (SDL would wait on it for ever); empty when it may be opened.
+std::string silence_of(std::string_view driver) {
+  const char* variable = driver == "x11" ? "DISPLAY" : driver == "wayland" ? "WAYLAND_DISPLAY" : nullptr;
+  if (!variable) return {};
+  const DisplayAnswer answer = driver == "x11" ? x_display_answer() : wayland_display_answer();
+  if (answer != DisplayAnswer::kSilent) return {};
+  const char* name = SDL_getenv(variable);
+  const std::string text = silent_display_text(name && *name ? name : driver == "x11" ? "(DISPLAY)" : "wayland-0");
+  // What else would find the display there waits on it too: the D-Bus
+  // library, with no session bus named, asks the X display for one.
+  unsetenv(variable);
+  return text;
+}
+
 // The video subsystem on the first real driver that opens, or the one
 // SDL_VIDEODRIVER names; throws with what went wrong when none does.
 void open_video() {
   const char* asked = SDL_getenv("SDL_VIDEODRIVER");
   if (asked && *asked) {
+    if (const std::string silence = silence_of(asked); !silence.empty())
+      throw std::runtime_error("cannot open the display: " + silence);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
       throw std::runtime_error(std::string("cannot open the display: ") + SDL_GetError());
     return;
@@ -69,6 +87,10 @@ void open_video() {
     if (!name || is_invisible_driver(name)) continue;
     if (std::string_view(name) == "wayland" && !wayland_reachable()) {
       errors += std::string(errors.empty() ? "" : "; ") + "wayland: no XDG_RUNTIME_DIR";
+      continue;
+    }
+    if (const std::string silence = silence_of(name); !silence.empty()) {
+      errors += std::string(errors.empty() ? "" : "; ") + name + ": " + silence;
       continue;
     }
     SDL_SetHint(SDL_HINT_VIDEODRIVER, name);

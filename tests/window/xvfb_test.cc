@@ -14,6 +14,8 @@
 #include "host/window/lock_state.h"
 #include "host/window/window_frame.h"
 #include "host/window/window_host.h"
+#include "tests/support/fake_x_server.h"
+#include "tests/support/temp_folder.h"
 #include "tests/window/window_test_support.h"
 #include "tests/window/window_icon.h"
 #include "tests/window/xvfb_display.h"
@@ -33,6 +35,11 @@ using testing::window_icon;
 using testing::Clock;
 using testing::eventually;
 using testing::ScreenDump;
+using testing::FakeXServer;
+using testing::HostileDisplay;
+using testing::kHostileDisplays;
+using testing::SilentWaylandSocket;
+using testing::TempFolder;
 using testing::WindowPlace;
 using testing::window_place_from;
 using testing::XvfbDisplay;
@@ -307,36 +314,58 @@ TEST_F(XvfbTest, AWindowDestroyedFromOutsideEndsTheGuideAsAClose) {
   EXPECT_EQ(x_->log("parkguide.log").find("X Error"), std::string::npos) << x_->log("parkguide.log");
 }
 
-// With no display to reach, --window fails at once with a message and
-// status 1 rather than opening SDL's invisible off-screen window.
-TEST_F(XvfbTest, WithoutADisplayTheWindowFailsAtOnce) {
+// With no display to reach, or one that never answers (a forwarding whose
+// tunnel is gone, a stopped server, a stranger on its socket), --window
+// fails with a message and status 1, within the time a display is given,
+// rather than opening SDL's invisible off-screen window or waiting for ever.
+TEST_F(XvfbTest, WithoutADisplayThatAnswersTheWindowFailsWithTheReason) {
   // A display nobody serves: the test servers take no TCP connections.
   const std::string dead = "127.0.0.1:57";
-  const struct {
-    const char* what;
+  struct Case {
+    std::string what;
     std::map<std::string, std::string> env;
-  } cases[] = {
-      {"no DISPLAY", {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}}},
-      {"a DISPLAY nobody serves", {{"DISPLAY", dead}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}}},
+    const char* reason;
   };
-  const fs::path log = fs::temp_directory_path() / ("kpg-no-display-" + std::to_string(::getpid()) + ".log");
-  for (const auto& c : cases) {
+  std::vector<Case> cases = {
+      {"no DISPLAY", {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}, nullptr},
+      {"a DISPLAY nobody serves", {{"DISPLAY", dead}, {"WAYLAND_DISPLAY", ""}}, nullptr},
+  };
+  std::vector<std::unique_ptr<FakeXServer>> servers;
+  for (const HostileDisplay& hostile : kHostileDisplays) {
+    servers.push_back(std::make_unique<FakeXServer>(hostile.kind, hostile.tcp));
+    ASSERT_TRUE(servers.back()->started()) << hostile.what;
+    // Garbage is refused at once; the others keep libX11 waiting.
+    cases.push_back({hostile.what,
+                     {{"DISPLAY", servers.back()->display()}, {"WAYLAND_DISPLAY", ""}},
+                     hostile.kind == FakeXServer::Kind::kGarbage ? nullptr : "did not answer"});
+  }
+  TempFolder folder;
+  SilentWaylandSocket wayland(folder.path() / "wayland-silent");
+  ASSERT_TRUE(wayland.started());
+  cases.push_back({"a Wayland socket that never answers",
+                   {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", wayland.path().string()}},
+                   "did not answer"});
+  const fs::path log = folder.path() / "parkguide.log";
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     auto env = c.env;
+    env["SDL_VIDEODRIVER"] = "";
     env["SDL_AUDIODRIVER"] = "dummy";
     env["ASAN_OPTIONS"] = "detect_leaks=0";
     Child program({(fs::path(KPG_BINARY_DIR) / "parkguide").string(), "--window",
                    (fs::path(KPG_SOURCE_DIR) / "data").string()},
                   env, log);
-    const std::optional<int> status = program.wait(std::chrono::seconds(30));
+    const std::optional<int> status = program.wait(std::chrono::seconds(20));
     std::ifstream in(log);
     const std::string said{std::istreambuf_iterator<char>(in), {}};
     ASSERT_TRUE(status) << "the guide went on with no display to show it";
     EXPECT_TRUE(WIFEXITED(*status));
     EXPECT_EQ(1, WEXITSTATUS(*status));
     EXPECT_NE(said.find("parkguide: cannot open the display"), std::string::npos) << said;
+    if (c.reason) {
+      EXPECT_NE(said.find(c.reason), std::string::npos) << said;
+    }
   }
-  fs::remove(log);
 }
 
 // What row 2 of the 25-row picture shows, column by column, in a window at
