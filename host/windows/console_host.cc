@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <deque>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -52,6 +53,54 @@ Size window_size(const CONSOLE_SCREEN_BUFFER_INFO& info) {
 }
 
 SHORT to_short(int value) { return static_cast<SHORT>(std::clamp(value, 0, 32767)); }
+
+/// What a screen buffer does with VT sequences written to it.
+enum class VtSequences { kRefused, kWrittenAsText, kInterpreted };
+
+/// Asks the console whether `screen` (a buffer not shown yet) interprets
+/// VT sequences, and gives its mode back. Taking the mode is not enough: a
+/// console may take it and still store every character of a sequence as a
+/// cell, moving its cursor by them, while the terminal under it takes
+/// those characters for sequences of its own, so that the two disagree
+/// about where everything after them stands. A colour reset written at the
+/// corner tells which: where it is interpreted the cursor does not move.
+/// `moved` is how far it went.
+VtSequences ask_vt_sequences(HANDLE screen, int& moved) {
+  moved = 0;
+  DWORD mode = 0;
+  if (!GetConsoleMode(screen, &mode)) return VtSequences::kRefused;
+  if (!SetConsoleMode(screen, mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING))
+    return VtSequences::kRefused;
+  DWORD taken = 0;
+  VtSequences answer = VtSequences::kRefused;
+  if (GetConsoleMode(screen, &taken) && (taken & ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
+    constexpr wchar_t kReset[] = L"\x1b[0m";
+    DWORD written = 0;
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (SetConsoleCursorPosition(screen, {0, 0}) &&
+        WriteConsoleW(screen, kReset, static_cast<DWORD>(std::size(kReset) - 1), &written, nullptr) &&
+        GetConsoleScreenBufferInfo(screen, &info)) {
+      moved = info.dwCursorPosition.X + info.dwCursorPosition.Y * info.dwSize.X;
+      answer = moved == 0 ? VtSequences::kInterpreted : VtSequences::kWrittenAsText;
+    }
+  }
+  SetConsoleMode(screen, mode);
+  // What a console that stored the sequence holds is blanked, and the
+  // cursor put back: the first frame is drawn over a clean buffer.
+  DWORD blanked = 0;
+  FillConsoleOutputCharacterW(screen, L' ', static_cast<DWORD>(std::max(moved, 0)), {0, 0}, &blanked);
+  SetConsoleCursorPosition(screen, {0, 0});
+  return answer;
+}
+
+const char* vt_sequences_words(VtSequences answer) {
+  switch (answer) {
+    case VtSequences::kRefused: return "refused";
+    case VtSequences::kWrittenAsText: return "taken but written as text";
+    case VtSequences::kInterpreted: return "interpreted";
+  }
+  return "";
+}
 
 /// What the handler thread and the program's thread share.
 struct Shared {
@@ -256,6 +305,15 @@ void ConsoleHost::activate() {
   screen_ = CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                       CONSOLE_TEXTMODE_BUFFER, nullptr);
   if (screen_ == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot make a screen buffer on the console");
+  // Asked before the buffer is shown, so that a console that writes the
+  // question out as text shows none of it.
+  int moved = 0;
+  const VtSequences vt = ask_vt_sequences(screen_, moved);
+  if (log_.on())
+    log_.line(std::string("VT sequences ") + vt_sequences_words(vt) +
+              (vt == VtSequences::kWrittenAsText ? " (a colour reset moved the cursor " + std::to_string(moved) + " cells)"
+                                                 : std::string()) +
+              "; the map in the console's 16 colours");
   shared_.user_output = user_output_;
   SetConsoleTitleW(kTitle);
   SetConsoleActiveScreenBuffer(screen_);

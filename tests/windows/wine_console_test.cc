@@ -171,7 +171,9 @@ class WineConsoleTest : public ::testing::Test {
 
 TEST_F(WineConsoleTest, TitleHelpListParkAndMapThenEscGivesTheConsoleBack) {
   TempFolder folder;
-  auto session = start(folder.path(), shell_quote(kData.string()));
+  const std::filesystem::path log = folder.path() / "debug.log";
+  auto session = start(folder.path(), shell_quote(kData.string()), 80, 43, kProgram,
+                       "KPG_DEBUG_LOG=" + shell_quote(log.string()));
   ASSERT_TRUE(shows(*session, "Press H for help or any other key to start.", kStart)) << joined(session->screen());
   // The guide's own buffer, under its own title.
   EXPECT_EQ(kTitle, session->format("#{pane_title}"));
@@ -249,6 +251,12 @@ TEST_F(WineConsoleTest, TitleHelpListParkAndMapThenEscGivesTheConsoleBack) {
   const PaneCell& dot = dot_cells[static_cast<std::size_t>(dot_column)];
   EXPECT_TRUE(dot.background == 1 || (dot.character != " " && dot.foreground == 1))
       << "'" << dot.character << "' " << dot.foreground << " on " << dot.background;
+  // The console was asked for VT sequences: Wine's takes the mode but
+  // stores a sequence's characters as cells, so the map is the 16 colours'.
+  std::ifstream log_file(log);
+  const std::string log_text{std::istreambuf_iterator<char>(log_file), {}};
+  EXPECT_NE(std::string::npos, log_text.find("VT sequences taken but written as text (a colour reset moved the cursor 4 cells)"))
+      << "the console's answer changed; a console that interprets them could show the map in 24 bits:\n" << log_text;
 
   // Any key: the list again, the pointer back on the first park.
   session->send("x");
