@@ -222,6 +222,7 @@ TerminalHost::TerminalHost(int input, int output, const char* log_path)
     log_.line("size " + size_text(found_size_));
     log_.line("terminal: " + summary(terminal_));
   }
+  tty_.hold_standard_error();
 }
 
 void TerminalHost::ask_terminal(const std::string& queries) {
@@ -319,6 +320,7 @@ TerminalHost::~TerminalHost() {
   set_emergency_leave(nullptr);
   if (resize_requested_ && !(tty_.size() == found_size_) && found_size_.rows > 0) tty_.write(resize_request(found_size_));
   tty_.restore();
+  tty_.release_standard_error();
   tones_.reset();
 }
 
@@ -571,6 +573,7 @@ void TerminalHost::suspend() {
   tones_->stop();
   if (screen_) screen_->leave();
   tty_.restore();
+  tty_.release_standard_error();
   signals_.stop_process();
   // Continued: the SIGCONT that woke us is this resume.
   signals_caught_ |= signals_.drain();
@@ -581,6 +584,7 @@ void TerminalHost::suspend() {
 void TerminalHost::resume() {
   // The shell may have changed the modes while we were stopped.
   tty_.enter_raw();
+  tty_.hold_standard_error();
   if (screen_) screen_->redraw(tty_.size());
 }
 

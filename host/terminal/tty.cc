@@ -5,6 +5,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <time.h>
@@ -17,6 +18,18 @@
 #include <cstdio>
 #include <exception>
 #include <stdexcept>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define KPG_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KPG_SANITIZED 1
+#endif
+#ifdef KPG_SANITIZED
+#include <sanitizer/common_interface_defs.h>
+#endif
 
 namespace kpg {
 namespace {
@@ -73,6 +86,11 @@ std::atomic<void (*)()> emergency_leave{nullptr};
 std::terminate_handler previous_terminate = nullptr;
 PublishedBytes emergency_output;
 
+/// While standard error is held: the user's own (the terminal), and the
+/// file that takes its place.
+std::atomic<int> held_stderr_fd{-1};
+std::atomic<int> held_text_fd{-1};
+
 /// How long the emergency exit may spend writing to the terminal: one that
 /// has stopped reading gets nothing, rather than keep the process alive.
 constexpr long kEmergencyWriteNanoseconds = 200'000'000;
@@ -115,6 +133,35 @@ int open_non_blocking(int fd) {
   return ::open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
 }
 
+/// Copies the last `tail` bytes of `text` to `write` (a function taking a
+/// buffer and a size; false to stop). Async-signal-safe.
+template <typename Write>
+void copy_tail(int text, off_t tail, Write write) {
+  struct stat file {};
+  if (fstat(text, &file) != 0 || file.st_size <= 0) return;
+  off_t at = std::max<off_t>(0, file.st_size - tail);
+  char chunk[1024];
+  while (at < file.st_size) {
+    const ssize_t got = pread(text, chunk, sizeof chunk, at);
+    if (got <= 0 || !write(chunk, static_cast<std::size_t>(got))) return;
+    at += got;
+  }
+}
+
+/// Standard error back to the terminal, and what was written meanwhile
+/// after it, within `deadline`. Async-signal-safe; once only.
+void give_back_standard_error(long long deadline, off_t tail = 4096) {
+  const int saved = held_stderr_fd.exchange(-1);
+  const int text = held_text_fd.exchange(-1);
+  if (saved < 0) return;
+  dup2(saved, STDERR_FILENO);
+  const int terminal = emergency_output_fd.load();
+  if (text >= 0 && terminal >= 0)
+    copy_tail(text, tail, [&](const char* bytes, std::size_t size) {
+      return write_until(terminal, bytes, size, deadline);
+    });
+}
+
 void restore_modes() {
   // TCSANOW: draining would wait for a terminal that may have stopped
   // reading, and a drain waits for every writer to finish.
@@ -135,6 +182,7 @@ bool emergency_restore() {
   }
   const bool held = emergency_fd.load() >= 0;
   restore_modes();
+  give_back_standard_error(monotonic_nanoseconds() + kEmergencyWriteNanoseconds);
   return held;
 }
 
@@ -247,6 +295,8 @@ void install_fatal_signal_handlers() {
 [[noreturn]] void restore_and_terminate() {
   if (auto leave = emergency_leave.load()) leave();
   restore_modes();
+  // The report of what was thrown goes to standard error: the terminal's.
+  give_back_standard_error(monotonic_nanoseconds() + kEmergencyWriteNanoseconds);
   if (previous_terminate) previous_terminate();
   std::abort();
 }
@@ -265,6 +315,7 @@ Tty::Tty(int input, int output) : input_(input), output_(output) {
 
 Tty::~Tty() {
   restore();
+  release_standard_error();
   emergency_fd = -1;
   if (int fd = emergency_output_fd.exchange(-1); fd >= 0) close(fd);
   emergency_output.publish({});
@@ -305,6 +356,53 @@ void Tty::write(std::string_view bytes) const {
     }
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
+}
+
+#ifdef KPG_SANITIZED
+// A sanitizer writes its report to standard error and ends the process
+// without the handlers above: the report is shown where it can be read.
+static void show_sanitizer_report() {
+  restore_modes();
+  give_back_standard_error(monotonic_nanoseconds() + kEmergencyWriteNanoseconds, 64 * 1024);
+}
+#endif
+
+void Tty::hold_standard_error() {
+  if (held_stderr_fd.load() >= 0 || !same_terminal(STDERR_FILENO, output_)) return;
+  const int text = memfd_create("parkguide standard error", MFD_CLOEXEC);
+  if (text < 0) return;
+  const int saved = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (saved < 0 || dup2(text, STDERR_FILENO) < 0) {
+    if (saved >= 0) close(saved);
+    close(text);
+    return;
+  }
+  held_text_fd = text;
+  held_stderr_fd = saved;
+#ifdef KPG_SANITIZED
+  __sanitizer_set_death_callback(show_sanitizer_report);
+#endif
+}
+
+void Tty::release_standard_error() {
+  std::fflush(stderr);
+  const int saved = held_stderr_fd.exchange(-1);
+  const int text = held_text_fd.exchange(-1);
+  if (saved < 0) return;
+  dup2(saved, STDERR_FILENO);
+  close(saved);
+  if (text < 0) return;
+  copy_tail(text, 64 * 1024, [](const char* bytes, std::size_t size) {
+    while (size > 0) {
+      const ssize_t written = ::write(STDERR_FILENO, bytes, size);
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) return false;
+      bytes += written;
+      size -= static_cast<std::size_t>(written);
+    }
+    return true;
+  });
+  close(text);
 }
 
 void set_emergency_leave(void (*leave_screen)()) { emergency_leave = leave_screen; }

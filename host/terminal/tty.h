@@ -50,6 +50,16 @@ class Tty {
   /// a terminal that has gone away.
   void write(std::string_view bytes) const;
 
+  /// While the screen is the guide's, what anything in the process writes
+  /// to a standard error that is this terminal (a library complaining at
+  /// its loading, say) is kept in a file of its own instead of landing
+  /// over the screen. Nothing to do when standard error leads elsewhere.
+  void hold_standard_error();
+  /// Gives the terminal back as standard error and writes there what was
+  /// kept meanwhile (its last 64 KB); the destructor does too, and so do
+  /// the emergency endings (the last 4 KB) before they say anything.
+  void release_standard_error();
+
   int input() const { return input_; }
   int output() const { return output_; }
 

@@ -188,5 +188,41 @@ TEST_F(Ending, ACrashPutsTheTerminalBackAndSaysHow) {
   }
 }
 
+// A library that complains on standard error while the guide's screen is
+// up (a sound library that cannot make its folder, at the first tone) does
+// not write over the screen: what it said is kept and shown after the end,
+// on the user's screen again, and the guide goes on; the same at a crash.
+TEST_F(Ending, WhatALibraryWritesToStandardErrorIsShownAfterTheScreenNotOverIt) {
+  const std::string complaint = "sound library: cannot create its folder";
+  struct Case {
+    const char* what;
+    const char* fault;
+    int status;
+  } cases[] = {
+      {"Esc after the complaint", "chatter", 0},
+      {"a crash after it", "chatter-then-segv", 128 + SIGSEGV},
+  };
+  int run = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path guide = guide_with_sound(folder_.path() / ("chatty" + std::to_string(run++)), KPG_FAULTING_MODULE);
+    start(guide, std::string("KPG_TEST_FAULT=") + c.fault);
+    ASSERT_TRUE(open_list()) << ::testing::PrintToString(session_->screen());
+    session_->send("Down");  // the first tone: the sound module is loaded
+    if (c.status == 0) {
+      ASSERT_TRUE(wait_for("\u25BAAmbrevel Forest"))
+          << ::testing::PrintToString(session_->screen());
+      std::this_thread::sleep_for(200ms);
+      EXPECT_FALSE(screen_holds(session_->screen(), complaint)) << ::testing::PrintToString(session_->screen());
+      session_->send("Escape");
+    }
+    const GuideEnding ending = wait_for_wrapped_guide_end(*session_);
+    EXPECT_EQ(c.status, ending.status);
+    expect_terminal_as_found(ending);
+    EXPECT_TRUE(screen_holds(session_->screen(), complaint)) << ::testing::PrintToString(session_->screen());
+    session_.reset();
+  }
+}
+
 }  // namespace
 }  // namespace kpg::testing

@@ -3,13 +3,17 @@
 // how the guide ends when it crashes: it faults in its constructor, at the
 // first tone. KPG_TEST_FAULT says how: "segv" (the default), "bus" (a read
 // past the end of a mapped file, as a library cut short gives), "fpe",
-// "ill", "abrt", or "thread" (a segmentation fault on a thread of its own).
+// "ill", "abrt", "thread" (a segmentation fault on a thread of its own), or
+// "chatter": no fault, only a complaint on standard error, as a sound
+// library gives when it cannot make its folder, and no tones;
+// "chatter-then-segv": the complaint, then a segmentation fault.
 // Built with the tests only, never installed.
 #include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -57,6 +61,9 @@ __attribute__((constructor)) void fail_at_load() {
 #endif
   } else if (std::strcmp(how, "abrt") == 0) {
     std::abort();
+  } else if (std::strncmp(how, "chatter", 7) == 0) {
+    std::fputs("sound library: cannot create its folder\n", stderr);
+    if (std::strcmp(how, "chatter-then-segv") == 0) write_nowhere();
   } else if (std::strcmp(how, "thread") == 0) {
     pthread_t thread;
     if (pthread_create(&thread, nullptr, fault_on_thread, nullptr) == 0) pthread_join(thread, nullptr);
