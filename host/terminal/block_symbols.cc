@@ -1,11 +1,10 @@
 #include "host/terminal/block_symbols.h"
 
 #include <algorithm>
-#include <array>
-#include <cstdint>
 #include <string_view>
 
 #include "base/utf8.h"
+#include "host/terminal/half_blocks.h"
 #include "host/terminal/picture_cells.h"
 
 namespace kpg {
@@ -16,65 +15,14 @@ constexpr char32_t kLowerHalf = 0x2584;
 constexpr char32_t kFullBlock = 0x2588;
 constexpr std::string_view kAsciiRamp = " .:-=+*#%@";
 
-/// Pixels [first, last) of `size` that part `part` of `parts` covers; at
-/// least one pixel, where the parts are more than the pixels.
-std::pair<int, int> span(int part, int parts, int size) {
-  const int first = static_cast<int>(static_cast<long long>(part) * size / parts);
-  const int last = static_cast<int>(static_cast<long long>(part + 1) * size / parts);
-  return {std::min(first, size - 1), std::max(last, first + 1)};
-}
-
-/// The index most of the pixels in the rectangle have (on a tie, the one
-/// met first).
-std::uint8_t most_common(const IndexedImage& image, std::pair<int, int> xs, std::pair<int, int> ys) {
-  std::array<std::uint16_t, 256> counts{};
-  std::uint8_t best = image.at(xs.first, ys.first);
-  for (int y = ys.first; y < std::min(ys.second, image.height); ++y) {
-    for (int x = xs.first; x < std::min(xs.second, image.width); ++x) {
-      const std::uint8_t index = image.at(x, y);
-      if (++counts[index] > counts[best]) best = index;
-    }
-  }
-  return best;
-}
-
 int luma(Rgb8 colour) { return (299 * colour.red + 587 * colour.green + 114 * colour.blue) / 1000; }
-
-/// What one cell shows: the colour indexes of its two halves, and of the
-/// whole cell (for ASCII, which has no half blocks).
-struct Cell {
-  std::uint8_t top = 0;
-  std::uint8_t bottom = 0;
-  std::uint8_t whole = 0;
-  bool feature = false;
-};
 
 }  // namespace
 
 void draw_block_symbols(const IndexedImage& image, const std::vector<SmallFeature>& features, const CellBox& box,
                         const PictureSettings& settings, std::string& out) {
   if (image.width <= 0 || image.height <= 0 || box.columns <= 0 || box.rows <= 0) return;
-  std::vector<Cell> cells(static_cast<std::size_t>(box.columns * box.rows));
-  for (int row = 0; row < box.rows; ++row) {
-    for (int column = 0; column < box.columns; ++column) {
-      const auto xs = span(column, box.columns, image.width);
-      Cell& cell = cells[static_cast<std::size_t>(row * box.columns + column)];
-      cell.top = most_common(image, xs, span(2 * row, 2 * box.rows, image.height));
-      cell.bottom = most_common(image, xs, span(2 * row + 1, 2 * box.rows, image.height));
-      cell.whole = settings.utf8 ? cell.top : most_common(image, xs, span(row, box.rows, image.height));
-    }
-  }
-  // The cells of the small features, with the same mapping as libchafa's.
-  for (const SmallFeature& feature : features) {
-    for (int y = feature.top; y <= feature.bottom; ++y) {
-      for (int x = feature.left; x <= feature.right; ++x) {
-        if (image.at(x, y) != feature.index) continue;
-        Cell& cell = cells[static_cast<std::size_t>(y * box.rows / image.height * box.columns +
-                                                    x * box.columns / image.width)];
-        cell = {feature.index, feature.index, feature.index, true};
-      }
-    }
-  }
+  const std::vector<HalfBlockCell> cells = half_block_cells(image, features, box.columns, box.rows, !settings.utf8);
 
   const bool colours = settings.colours != PictureColours::kNone;
   // Without colours: on or off about the picture's mean lightness, and the
@@ -100,7 +48,7 @@ void draw_block_symbols(const IndexedImage& image, const std::vector<SmallFeatur
       out += "\x1b[0;" + (foreground.empty() ? std::string() : foreground + ";") + background + "m";
     };
     for (int column = 0; column < box.columns; ++column) {
-      const Cell& cell = cells[static_cast<std::size_t>(row * box.columns + column)];
+      const HalfBlockCell& cell = cells[static_cast<std::size_t>(row * box.columns + column)];
       const Rgb8 top = image.palette[cell.top], bottom = image.palette[cell.bottom];
       if (!colours) {
         if (cell.feature) {

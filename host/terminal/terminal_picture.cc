@@ -10,6 +10,7 @@
 #include "host/terminal/block_symbols.h"
 #include "host/terminal/colours.h"
 #include "host/terminal/cp437.h"
+#include "host/terminal/half_blocks.h"
 #include "host/terminal/indexed_image.h"
 #include "host/terminal/picture_cells.h"
 #include "host/terminal/picture_formats.h"
@@ -23,59 +24,24 @@ namespace {
 constexpr int kDefaultCellWidth = 8;
 constexpr int kDefaultCellHeight = 16;
 
-/// The text a screen printed, as that text: its 40 x 25 grid spread over
-/// `box`, each run of characters written together, in the colours it was
-/// printed in on the screen's background (register 0). A line of text reads
-/// better so than as a picture of its 8 x 8 glyphs, and costs a few dozen
-/// bytes rather than an image. A run that the grid wrapped at its last
-/// column goes on in the same terminal row while the box has room (a wide
-/// box has twice the grid's columns) for all of its next row's part, so
-/// that a long line (the fatal report's) is read whole.
+/// The text a screen printed, as that text (printed_runs over `box`), in
+/// the colours it was printed in on the screen's background (register 0),
+/// each run written together. A line of text reads better so than as a
+/// picture of its 8 x 8 glyphs, and costs a few dozen bytes rather than an
+/// image.
 void render_text(const GraphicsScreen& screen, const CellBox& box, const PictureSettings& settings,
                  std::string& out) {
-  const GraphicsScreen::PrintedText printed = screen.printed_text();
   const Rgb8 background = register_colour(screen.registers()[0]);
-  constexpr int kColumns = GraphicsScreen::kTextColumns;
-  constexpr int kRows = GraphicsScreen::kTextRows;
-  auto at = [&](int row, int column) -> const GraphicsScreen::PrintedCell& {
-    return printed[static_cast<std::size_t>(row * kColumns + column)];
-  };
-  int row = 0;
-  int column = 0;
-  while (row < kRows) {
-    if (column >= kColumns) {
-      ++row;
-      column = 0;
-      continue;
-    }
-    const GraphicsScreen::PrintedCell& first = at(row, column);
-    if (!first.held) {
-      ++column;
-      continue;
-    }
-    const int left = box.column + column * box.columns / kColumns;
-    int room = box.column + box.columns - left;
-    move_to(out, box.row + row * box.rows / kRows, left);
-    const std::string foreground = picture_sgr(register_colour(screen.registers()[first.attribute]), 30, settings.colours);
+  for (const PrintedRun& run : printed_runs(screen.printed_text(), box.columns, box.rows)) {
+    move_to(out, box.row + run.row, box.column + run.column);
+    const std::string foreground = picture_sgr(register_colour(screen.registers()[run.attribute]), 30, settings.colours);
     if (!foreground.empty())
       out += "\x1b[0;" + foreground + ";" + picture_sgr(background, 40, settings.colours) + "m";
-    while (room > 0 && at(row, column).held && at(row, column).attribute == first.attribute) {
-      const std::uint8_t character = at(row, column).character;
+    for (const std::uint8_t character : run.characters) {
       if (settings.utf8) {
         append_utf8(out, cp437_to_unicode(character));
       } else {
         out += cp437_to_ascii(character);
-      }
-      --room;
-      if (++column == kColumns) {
-        // The grid wrapped the run: it goes on here if all of its next
-        // row's part fits, else that part stays at its own row.
-        if (row + 1 >= kRows) break;
-        int next = 0;
-        while (next < kColumns && at(row + 1, next).held && at(row + 1, next).attribute == first.attribute) ++next;
-        if (next == 0 || next > room) break;
-        ++row;
-        column = 0;
       }
     }
     if (!foreground.empty()) out += "\x1b[0m";
