@@ -1,6 +1,8 @@
 // The Windows console host. Every wait is one WaitForMultipleObjects on
 // the console's input and an event the control handler sets; the cells go
-// out in one WriteConsoleOutputW a frame, only the rows that changed.
+// out in one WriteConsoleOutputW a frame, only the rows that changed. On a
+// console that interprets VT sequences the map goes out as VT text in
+// 24-bit colours instead, with WriteConsoleW.
 #include "host/windows/console_host.h"
 
 #include <windows.h>
@@ -22,6 +24,7 @@
 #include "host/pixels/blink.h"
 #include "host/windows/console_cells.h"
 #include "host/windows/console_keys.h"
+#include "host/windows/console_vt.h"
 #include "host/windows/wave_tone_player.h"
 
 namespace kpg {
@@ -37,6 +40,10 @@ constexpr DWORD kCloseGrace = 3000;
 /// The exit status of a run ended by the console window's closing, as on
 /// Linux a terminal's hang-up.
 constexpr int kClosedStatus = 128 + 1;
+/// The most UTF-16 characters the map's VT text is written in at once, well
+/// under the 64 KB a console may take in one write (the map at 80 x 43 is
+/// some 37,000 characters).
+constexpr std::size_t kVtPiece = 8192;
 
 std::string notice_text(int columns, int rows) {
   return "Please make the console window at least " + std::to_string(columns) + " x " + std::to_string(rows);
@@ -173,6 +180,10 @@ class ConsoleHost final : public Host {
   void notice_size();
   void draw(bool full);
   void draw_cells(const std::vector<ConsoleCell>& cells, Size at, bool full);
+  /// The graphics screen over `columns` x `rows` of the window as VT text
+  /// in 24-bit colours, the rest of the window blank; false where the
+  /// buffer's mode for it could not be set, and nothing was written.
+  bool draw_vt(int columns, int rows, Size window, bool full);
   void set_cursor(const DisplayView::Cursor& cursor, int rows);
   void read_input();
   /// The console's own colours, where it tells them.
@@ -189,6 +200,7 @@ class ConsoleHost final : public Host {
   CONSOLE_CURSOR_INFO user_cursor_{};
   DWORD user_input_mode_ = 0;
   HANDLE screen_ = INVALID_HANDLE_VALUE;
+  VtSequences vt_ = VtSequences::kRefused;
   Size wanted_{80, 25};  ///< the text size last asked for
   Size drawn_size_;
   std::string too_small_;
@@ -197,6 +209,8 @@ class ConsoleHost final : public Host {
   const GraphicsScreen* graphics_ = nullptr;
   int text_columns_ = 80, text_rows_ = 25;
   std::vector<ConsoleCell> drawn_;
+  /// The cells the last VT text drew; empty when cells were drawn since.
+  std::vector<ColourCell> vt_drawn_;
   std::vector<CHAR_INFO> scratch_;
   bool blink_shown_ = true;
   bool notice_shown_ = false;
@@ -308,12 +322,12 @@ void ConsoleHost::activate() {
   // Asked before the buffer is shown, so that a console that writes the
   // question out as text shows none of it.
   int moved = 0;
-  const VtSequences vt = ask_vt_sequences(screen_, moved);
+  vt_ = ask_vt_sequences(screen_, moved);
   if (log_.on())
-    log_.line(std::string("VT sequences ") + vt_sequences_words(vt) +
-              (vt == VtSequences::kWrittenAsText ? " (a colour reset moved the cursor " + std::to_string(moved) + " cells)"
-                                                 : std::string()) +
-              "; the map in the console's 16 colours");
+    log_.line(std::string("VT sequences ") + vt_sequences_words(vt_) +
+              (vt_ == VtSequences::kWrittenAsText ? " (a colour reset moved the cursor " + std::to_string(moved) + " cells)"
+                                                  : std::string()) +
+              (vt_ == VtSequences::kInterpreted ? "; the map in 24-bit colours" : "; the map in the console's 16 colours"));
   shared_.user_output = user_output_;
   SetConsoleTitleW(kTitle);
   SetConsoleActiveScreenBuffer(screen_);
@@ -398,15 +412,54 @@ void ConsoleHost::draw(bool full) {
       cells[k] = {static_cast<char16_t>(text[k]), 0x07};
     set_cursor({1, 1, false, 31, 31}, rows);
   } else if (graphics_) {
-    place(picture_cells(*graphics_, columns, rows, palette()), columns, rows);
     set_cursor({1, 1, false, 31, 31}, rows);
+    if (vt_ == VtSequences::kInterpreted && draw_vt(columns, rows, window, full)) return;
+    place(picture_cells(*graphics_, columns, rows, palette()), columns, rows);
   } else {
     std::vector<ConsoleCell> text(frame_.cells.size());
     for (std::size_t k = 0; k < text.size(); ++k) text[k] = console_cell(frame_.cells[k], !blink_shown_);
     place(text, columns, rows);
     set_cursor(frame_.cursor, rows);
   }
+  vt_drawn_.clear();
   draw_cells(cells, window, full);
+}
+
+bool ConsoleHost::draw_vt(int columns, int rows, Size window, bool full) {
+  const Rgb8 blank = palette()[0];
+  std::vector<ColourCell> cells(static_cast<std::size_t>(window.columns * window.rows), ColourCell{U' ', blank, blank});
+  const std::vector<ColourCell> picture = colour_cells(*graphics_, columns, rows);
+  for (int row = 0; row < std::min(rows, window.rows); ++row)
+    for (int column = 0; column < std::min(columns, window.columns); ++column)
+      cells[static_cast<std::size_t>(row * window.columns + column)] =
+          picture[static_cast<std::size_t>(row * columns + column)];
+  if (!full && cells == vt_drawn_) return true;
+  // The sequences interpreted, and no wrap at the last column: a console
+  // that wrapped there would scroll the buffer at the last row's end.
+  DWORD mode = 0;
+  if (!GetConsoleMode(screen_, &mode) ||
+      !SetConsoleMode(screen_, (mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING) &
+                                   ~static_cast<DWORD>(ENABLE_WRAP_AT_EOL_OUTPUT)))
+    return false;
+  static_assert(sizeof(wchar_t) == sizeof(char16_t));
+  const std::u16string text = vt_picture(cells, window.columns, window.rows);
+  for (std::u16string_view piece : vt_pieces(text, kVtPiece)) {
+    while (!piece.empty()) {
+      DWORD written = 0;
+      if (!WriteConsoleW(screen_, reinterpret_cast<const wchar_t*>(piece.data()), static_cast<DWORD>(piece.size()),
+                         &written, nullptr) ||
+          written == 0)
+        break;
+      piece.remove_prefix(std::min<std::size_t>(written, piece.size()));
+    }
+  }
+  SetConsoleMode(screen_, mode);
+  vt_drawn_ = std::move(cells);
+  // The text moved the console's cursor, and the cells are no longer those
+  // the text frames left: the next of them is drawn whole, its cursor put.
+  drawn_.clear();
+  cursor_at_ = {-1, -1};
+  return true;
 }
 
 void ConsoleHost::draw_cells(const std::vector<ConsoleCell>& cells, Size at, bool full) {

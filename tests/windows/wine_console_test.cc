@@ -252,11 +252,14 @@ TEST_F(WineConsoleTest, TitleHelpListParkAndMapThenEscGivesTheConsoleBack) {
   EXPECT_TRUE(dot.background == 1 || (dot.character != " " && dot.foreground == 1))
       << "'" << dot.character << "' " << dot.foreground << " on " << dot.background;
   // The console was asked for VT sequences: Wine's takes the mode but
-  // stores a sequence's characters as cells, so the map is the 16 colours'.
+  // stores a sequence's characters as cells, so the map is the 16 colours'
+  // (the cells above), never its 24-bit VT text, which Wine would garble.
   std::ifstream log_file(log);
   const std::string log_text{std::istreambuf_iterator<char>(log_file), {}};
-  EXPECT_NE(std::string::npos, log_text.find("VT sequences taken but written as text (a colour reset moved the cursor 4 cells)"))
-      << "the console's answer changed; a console that interprets them could show the map in 24 bits:\n" << log_text;
+  EXPECT_NE(std::string::npos, log_text.find("VT sequences taken but written as text (a colour reset moved the cursor 4 cells); "
+                                             "the map in the console's 16 colours"))
+      << "the console's answer changed; a console that interprets them shows the map in 24 bits, which this test "
+         "cannot read:\n" << log_text;
 
   // Any key: the list again, the pointer back on the first park.
   session->send("x");
