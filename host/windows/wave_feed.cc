@@ -4,6 +4,23 @@
 
 namespace kpg {
 
+bool WaveFeed::place(int frequency_hz, Micros length, Micros now) {
+  std::lock_guard<std::mutex> guard(lock_);
+  stream_.start(frequency_hz, length, now);
+  if (frequency_hz <= 0 || length <= Micros(0)) return false;
+  if (retry_from_ && now < *retry_from_) {
+    stream_.stop();
+    return false;
+  }
+  asked_at_ = now;
+  return true;
+}
+
+bool WaveFeed::may_open() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return !retry_from_ || asked_at_ >= *retry_from_;
+}
+
 bool WaveFeed::open(std::string& finding) {
   const unsigned error = out_.open(kSampleRate);
   std::lock_guard<std::mutex> guard(lock_);
@@ -11,6 +28,7 @@ bool WaveFeed::open(std::string& finding) {
     stream_.stop();
     if (!told_no_device_) finding = "no sound device: waveOutOpen gave " + std::to_string(error);
     told_no_device_ = true;
+    retry_from_ = asked_at_ + kRetryTime;
     return false;
   }
   told_no_device_ = false;

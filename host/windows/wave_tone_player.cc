@@ -85,7 +85,7 @@ struct WaveDevice {
       // Woken by a tone that has already ended (started while the device
       // was open): nothing to sound.
       if (idle_long_enough()) continue;
-      if (!feed.open(finding)) {
+      if (!feed.may_open() || !feed.open(finding)) {
         has_device = false;
         continue;
       }
@@ -142,11 +142,11 @@ class WaveTonePlayer final : public TonePlayer {
   void start(int frequency_hz, Micros length, Micros now) override {
     {
       std::lock_guard<std::mutex> guard(device_->lock);
-      device_->stream.start(frequency_hz, length, now);
       device_->last_end = now + length;
     }
+    const bool wants_device = device_->feed.place(frequency_hz, length, now);
     pass_on_findings();
-    if (frequency_hz <= 0 || length <= Micros(0) || no_thread_ || !device_->ready()) return;
+    if (!wants_device || no_thread_ || !device_->ready()) return;
     if (!thread_.joinable()) {
       try {
         thread_ = std::thread([device = device_] { device->run(); });

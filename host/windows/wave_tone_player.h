@@ -19,7 +19,9 @@ namespace kpg {
 /// by that thread after the host has gone (it must hold nothing of the
 /// host's); `note` is given a line for the debug log when there is no sound
 /// (no device, no thread), on the thread that calls start(). Without a
-/// device the tones are silent; the console keeps their timing all the same.
+/// device the tones are silent, and the device is looked for again only by
+/// the first tone WaveFeed::kRetryTime after the one that found none; the
+/// console keeps their timing all the same.
 std::unique_ptr<TonePlayer> make_wave_tone_player(std::function<Micros()> clock,
                                                   std::function<void(std::string_view)> note);
 

@@ -237,5 +237,73 @@ TEST(WaveFeedTest, WithoutADeviceTheTonesAloneAreLost) {
   EXPECT_EQ(player.finding, "no sound device: waveOutOpen gave 2");
 }
 
+// No device: one opening is tried for the tone that found none, none for
+// the tones of the next kRetryTime (dropped, never sounded late), and the
+// first tone after it tries again; a device there by then plays that tone
+// alone, whole. The player's start and its sound thread, played in turn.
+TEST(WaveFeedTest, WithoutADeviceOneOpeningIsTriedPerRetryTime) {
+  Player player;
+  player.out.refusal = 6;
+  int wakes = 0;
+  // The sound thread woken: it tries the device if the feed says so and
+  // plays what it has.
+  auto wake = [&] {
+    ++wakes;
+    if (!player.feed.may_open() || !player.feed.open(player.finding)) return;
+    player.feed.feed_all();
+    player.hear(12'000);
+    player.feed.close();
+  };
+  // A tone as the player starts it: placed, the thread woken when the
+  // feed asks for the device.
+  auto tone = [&](int frequency, Micros length, Micros now) {
+    if (player.feed.place(frequency, length, now)) wake();
+  };
+  // Two tones ask before the thread gets to the device: one opening.
+  const Micros first(1'000'000);
+  ASSERT_TRUE(player.feed.place(400, kBeep, first - Micros(200'000)));
+  ASSERT_TRUE(player.feed.place(400, kBeep, first));
+  wake();
+  wake();
+  EXPECT_EQ(player.out.opens, 1);
+  EXPECT_EQ(player.finding, "no sound device: waveOutOpen gave 6");
+  // A list scrolled through for the next five seconds, with rests between.
+  for (Micros at = first + Micros(150'000); at < first + WaveFeed::kRetryTime; at += Micros(150'000)) {
+    tone(74, kPlace, at);
+    tone(0, kUnit, at + kPlace);
+  }
+  EXPECT_EQ(player.out.opens, 1) << "tried again within the retry time";
+  EXPECT_EQ(wakes, 2);
+
+  // A device is plugged in: not looked for before the retry time is over,
+  // then used for the next tone, which alone sounds.
+  player.out.refusal = 0;
+  tone(74, kPlace, first + WaveFeed::kRetryTime - Micros(1));
+  EXPECT_EQ(player.out.opens, 1);
+  tone(900, kPlace, first + WaveFeed::kRetryTime);
+  EXPECT_EQ(player.out.opens, 2);
+  EXPECT_TRUE(player.out.faults.empty()) << player.out.faults.front();
+  EXPECT_EQ(player.out.heard, expected({{900, kPlace, false}}, player.out.heard.size()));
+
+  // With a device that opened, every tone opens it again (it is closed
+  // after each here), however close together.
+  tone(400, kBeep, first + WaveFeed::kRetryTime + Micros(200'000));
+  tone(400, kBeep, first + WaveFeed::kRetryTime + Micros(400'000));
+  EXPECT_EQ(player.out.opens, 4);
+
+  // Gone again: the retry time counts from the tone that found it gone;
+  // rests never ask for it.
+  player.out.refusal = 2;
+  const Micros gone = first + Micros(8'000'000);
+  tone(400, kBeep, gone);
+  EXPECT_EQ(player.out.opens, 5);
+  tone(400, kBeep, gone + WaveFeed::kRetryTime - Micros(1'000));
+  tone(0, kBeep, gone + WaveFeed::kRetryTime);
+  EXPECT_EQ(player.out.opens, 5);
+  tone(400, kBeep, gone + WaveFeed::kRetryTime);
+  EXPECT_EQ(player.out.opens, 6);
+  EXPECT_EQ(player.finding, "no sound device: waveOutOpen gave 2");
+}
+
 }  // namespace
 }  // namespace kpg
