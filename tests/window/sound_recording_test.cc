@@ -6,77 +6,25 @@
 // cut short, and the pair after a silence long enough for the device to be
 // let go (the recording stops growing) and opened again must be whole.
 // Needs Xvfb and xdotool.
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/stat.h>
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
-#include <cstring>
-#include <mutex>
 
 #include "console/console.h"
 #include "host/audio/sdl_tone_player.h"
 #include "host/audio/square_wave.h"
 #include "host/window/window_host.h"
+#include "tests/support/pipe_recorder.h"
 #include "tests/window/xvfb_display.h"
 
 namespace kpg {
 namespace {
 
 using testing::Child;
+using testing::PipeRecorder;
 using testing::eventually;
 using testing::XvfbDisplay;
 namespace fs = std::filesystem;
-
-/// Drains a named pipe into memory on a thread of its own. The pipe is held
-/// open for writing too, so a writer that closes and opens it again is no
-/// end of it.
-class PipeRecorder {
- public:
-  explicit PipeRecorder(const fs::path& path) {
-    if (::mkfifo(path.c_str(), 0600) != 0) return;
-    fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd_ < 0) return;
-    reader_ = std::thread([this] {
-      char buffer[65536];
-      while (!done_) {
-        pollfd ready{fd_, POLLIN, 0};
-        if (::poll(&ready, 1, 50) != 1) continue;
-        const ssize_t n = ::read(fd_, buffer, sizeof buffer);
-        if (n <= 0) continue;
-        std::lock_guard<std::mutex> guard(lock_);
-        bytes_.insert(bytes_.end(), buffer, buffer + n);
-      }
-    });
-  }
-  ~PipeRecorder() {
-    done_ = true;
-    if (reader_.joinable()) reader_.join();
-    if (fd_ >= 0) ::close(fd_);
-  }
-  bool ready() const { return fd_ >= 0; }
-  /// How many bytes arrived so far.
-  std::size_t size() {
-    std::lock_guard<std::mutex> guard(lock_);
-    return bytes_.size();
-  }
-  /// What arrived so far, as 32-bit float samples of one channel.
-  std::vector<float> samples() {
-    std::lock_guard<std::mutex> guard(lock_);
-    std::vector<float> out(bytes_.size() / sizeof(float));
-    std::memcpy(out.data(), bytes_.data(), out.size() * sizeof(float));
-    return out;
-  }
-
- private:
-  int fd_ = -1;
-  std::atomic<bool> done_{false};
-  std::mutex lock_;
-  std::vector<char> bytes_;
-  std::thread reader_;
-};
 
 /// The stretches of samples that are not 0, each as the lengths of its
 /// runs of one sign (its half periods).
@@ -144,8 +92,8 @@ TEST(SoundRecordingTest, EachBeepJoinsItsPlaceToneAndTheFirstAfterASilenceIsWhol
   std::vector<std::string> typing{"key", "--delay", "400"};
   for (std::size_t i = 0; i < keys; ++i) typing.push_back("x");
   ASSERT_TRUE(run(typing));
-  ASSERT_TRUE(eventually([&] { return sounds_in(recorder.samples()).size() >= keys; }, std::chrono::seconds(30)))
-      << sounds_in(recorder.samples()).size() << " sounds\n" << x.log("parkguide.log");
+  ASSERT_TRUE(eventually([&] { return sounds_in(recorder.samples<float>()).size() >= keys; }, std::chrono::seconds(30)))
+      << sounds_in(recorder.samples<float>()).size() << " sounds\n" << x.log("parkguide.log");
   // A second of silence lets the device go. An open device is written to
   // all the time, silence included (a buffer every few milliseconds), so
   // the recording standing still for half a second is the device closed.
@@ -164,11 +112,11 @@ TEST(SoundRecordingTest, EachBeepJoinsItsPlaceToneAndTheFirstAfterASilenceIsWhol
       std::chrono::seconds(10)))
       << "the device was never let go\n" << x.log("parkguide.log");
   ASSERT_TRUE(run({"key", "x"}));
-  ASSERT_TRUE(eventually([&] { return sounds_in(recorder.samples()).size() > keys; }, std::chrono::seconds(30)));
+  ASSERT_TRUE(eventually([&] { return sounds_in(recorder.samples<float>()).size() > keys; }, std::chrono::seconds(30)));
   // Until the last sound has ended: a silence after it.
   ASSERT_TRUE(eventually(
       [&] {
-        const auto samples = recorder.samples();
+        const auto samples = recorder.samples<float>();
         return samples.size() > 4096 && std::all_of(samples.end() - 4096, samples.end(), [](float s) { return s == 0; });
       },
       std::chrono::seconds(30)));
@@ -177,7 +125,7 @@ TEST(SoundRecordingTest, EachBeepJoinsItsPlaceToneAndTheFirstAfterASilenceIsWhol
   const std::int64_t beep = length_in_samples(tone_units_to_micros(tone_units(2)), rate);
   const std::int64_t place = length_in_samples(tone_units_to_micros(tone_units(0.75)), rate);
   const double beep_half = rate / 400.0 / 2, place_half = rate / 37.0 / 2;  // the first park: place 1
-  const auto sounds = sounds_in(recorder.samples());
+  const auto sounds = sounds_in(recorder.samples<float>());
   ASSERT_EQ(sounds.size(), keys + 1) << "a beep and its place's tone should sound as one";
   for (std::size_t i = 0; i < sounds.size(); ++i) {
     SCOPED_TRACE("key " + std::to_string(i + 1));
