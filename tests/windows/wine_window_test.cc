@@ -23,6 +23,7 @@
 #include "host/pixels/screen_renderer.h"
 #include "host/window/window_frame.h"
 #include "tests/support/temp_folder.h"
+#include "tests/windows/wine_prefix.h"
 #include "tests/window/window_icon.h"
 #include "tests/window/xvfb_display.h"
 #include "tools/guide_icon.h"
@@ -137,39 +138,13 @@ class WineWindowTest : public ::testing::Test {
                    << ": the windows preset was not built (no x86_64-w64-mingw32-g++-posix?)";
     x_ = std::make_unique<XvfbDisplay>();
     ASSERT_TRUE(x_->started()) << x_->log("xvfb.log");
-    ASSERT_NO_FATAL_FAILURE(copy_prefix());
+    prefix_ = std::make_unique<testing::WinePrefixCopy>(kPrefix, "window");
+    ASSERT_EQ("", prefix_->error()) << "cannot copy the prefix";
   }
   void TearDown() override {
     program_.reset();
-    if (!prefix_.empty()) {
-      // The prefix's own server and desktop, which would linger a while.
-      if (const auto wineserver = testing::find_program("wineserver")) {
-        Child stop({wineserver->string(), "-k"}, {{"WINEPREFIX", prefix_.string()}}, "/dev/null");
-        stop.wait(10s);
-      }
-      std::error_code ignored;
-      fs::remove_all(prefix_, ignored);
-    }
+    prefix_.reset();
     x_.reset();
-  }
-
-  /// A prefix of the test's own, its files linked to the tests' prefix but
-  /// the registry, which Wine rewrites: a prefix has one server, and the
-  /// server one desktop, on the display its first program had (none, for
-  /// the console's tests), where another display's windows cannot open.
-  void copy_prefix() {
-    static int count = 0;
-    prefix_ = kPrefix.string() + "-window-" + std::to_string(::getpid()) + "-" + std::to_string(++count);
-    std::error_code error;
-    fs::remove_all(prefix_, error);
-    fs::copy(kPrefix, prefix_, fs::copy_options::recursive | fs::copy_options::create_hard_links |
-                                   fs::copy_options::copy_symlinks, error);
-    ASSERT_FALSE(error) << "cannot copy the prefix: " << error.message();
-    for (const char* registry : {"system.reg", "user.reg", "userdef.reg"}) {
-      if (!fs::exists(kPrefix / registry)) continue;
-      fs::remove(prefix_ / registry);
-      fs::copy_file(kPrefix / registry, prefix_ / registry);
-    }
   }
 
   std::optional<std::string> xdotool(std::vector<std::string> arguments) {
@@ -190,7 +165,7 @@ class WineWindowTest : public ::testing::Test {
             {"DISPLAY", x_->display()},
             {"WAYLAND_DISPLAY", ""},
             {"LC_ALL", "C.UTF-8"},
-            {"WINEPREFIX", prefix_.string()},
+            {"WINEPREFIX", prefix_->path().string()},
             {"WINEDEBUG", "-all"},
             // No sound drivers (a machine without a sound card has ALSA
             // complain), no runtimes offered for download.
@@ -267,7 +242,9 @@ class WineWindowTest : public ::testing::Test {
   Place pointer_;
   std::unique_ptr<XvfbDisplay> x_;
   std::unique_ptr<Child> program_;
-  fs::path prefix_;
+  /// A prefix of the test's own: the server's desktop is on this test's
+  /// display.
+  std::unique_ptr<testing::WinePrefixCopy> prefix_;
 };
 
 // Opened with --window, the window carries the title screen's words and
