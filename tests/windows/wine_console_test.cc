@@ -1,23 +1,36 @@
 // The Windows program under Wine in a tmux pane: Wine's console draws the
 // program's screen buffer on the pane, cells and colours as the program
 // wrote them through the classic console API, and turns the keys tmux
-// sends into the console's key events with their scan codes. Skipped
-// where Wine, tmux or the cross-compiled program is missing.
+// sends into the console's key events with their scan codes; the tones
+// are recorded from a sound server of the test's own, which Wine plays
+// into. Skipped where Wine, tmux or the cross-compiled program is missing
+// (the recording, where pulseaudio is).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <span>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
+#include "host/audio/joined_wave.h"
+#include "host/audio/square_wave.h"
+#include "host/audio/tone_stream.h"
 #include "host/windows/console_cells.h"
+#include "tests/support/pipe_recorder.h"
 #include "tests/support/temp_folder.h"
 #include "tests/terminal/bundled_map.h"
 #include "tests/terminal/tmux_session.h"
+#include "tests/windows/wine_prefix.h"
 
 namespace kpg::testing {
 namespace {
@@ -132,16 +145,23 @@ class WineConsoleTest : public ::testing::Test {
     // No X display, so that Wine opens no window; the console's characters
     // in UTF-8, which Wine writes in the locale's encoding; Wine's sound
     // drivers off, as ALSA's complaints of a machine without a sound card
-    // would be written over the pane; the prefix made for the tests.
+    // would be written over the pane (with sound_, its sound server's
+    // driver alone); the prefix made for the tests, or prefix_.
+    const std::string drivers_off = sound_ ? "winealsa.drv,wineoss.drv" : "winealsa.drv,winepulse.drv,wineoss.drv";
     const std::string command =
         "cd " + shell_quote(folder.string()) + " && env -u DISPLAY -u WAYLAND_DISPLAY " + environment +
-        " LC_ALL=C.UTF-8 WINEDLLOVERRIDES='mscoree,mshtml=;winealsa.drv,winepulse.drv,wineoss.drv=d'" +
-        " WINEPREFIX=" + shell_quote(kPrefix.string()) + " WINEDEBUG=-all timeout --foreground 60 wine " +
+        " LC_ALL=C.UTF-8 WINEDLLOVERRIDES='mscoree,mshtml=;" + drivers_off + "=d'" +
+        " WINEPREFIX=" + shell_quote(prefix_.string()) + " WINEDEBUG=-all timeout --foreground 60 wine " +
         shell_quote(program.string()) + " " + arguments + "; echo \"status $?\"; sleep 600";
     auto session = std::make_unique<TmuxSession>(columns, rows, command);
     EXPECT_TRUE(session->started());
     return session;
   }
+
+  /// The prefix start() runs the program in, and whether with Wine's
+  /// driver for a sound server (the one PULSE_SERVER names).
+  std::filesystem::path prefix_ = kPrefix;
+  bool sound_ = false;
 
   static bool shows(const TmuxSession& session, const std::string& text, std::chrono::milliseconds limit = 10s) {
     return session.wait_for([&](const TmuxSession::Screen& screen) { return contains(screen, text); }, limit);
@@ -387,6 +407,24 @@ TEST_F(WineConsoleTest, SearchTakesANumberAndCtrlCInItsEntryBreaksOff) {
   EXPECT_EQ("status 1", row_of(after, 2)) << joined(after);
 }
 
+/// A tone as the debug log tells it.
+struct LoggedTone {
+  int frequency;
+  long long length, at;
+};
+std::vector<LoggedTone> logged_tones(const std::filesystem::path& log) {
+  std::vector<LoggedTone> tones;
+  std::ifstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    LoggedTone tone{};
+    const std::size_t at = line.find(" tone ");
+    if (at != std::string::npos &&
+        std::sscanf(line.c_str() + at, " tone %d Hz %lld us at %lld us", &tone.frequency, &tone.length, &tone.at) == 3)
+      tones.push_back(tone);
+  }
+  return tones;
+}
+
 TEST_F(WineConsoleTest, ListTonesAreTimedAsOnLinuxAndTheDebugLogTellsThem) {
   TempFolder folder;
   const std::filesystem::path log = folder.path() / "debug.log";
@@ -418,19 +456,7 @@ TEST_F(WineConsoleTest, ListTonesAreTimedAsOnLinuxAndTheDebugLogTellsThem) {
   session->send("Escape");
   ASSERT_TRUE(shows(*session, "status 0")) << joined(session->screen()) << log_text();
 
-  struct Tone {
-    int frequency;
-    long long length, at;
-  };
-  std::vector<Tone> tones;
-  std::ifstream lines(log);
-  for (std::string line; std::getline(lines, line);) {
-    Tone tone{};
-    const std::size_t at = line.find(" tone ");
-    if (at != std::string::npos &&
-        std::sscanf(line.c_str() + at, " tone %d Hz %lld us at %lld us", &tone.frequency, &tone.length, &tone.at) == 3)
-      tones.push_back(tone);
-  }
+  const std::vector<LoggedTone> tones = logged_tones(log);
   ASSERT_EQ(3u, tones.size()) << "tones in the log: " << tones.size();
   const long long park_tone = tone_units_to_micros(tone_units(0.75)).count();
   const long long beep = tone_units_to_micros(tone_units(2)).count();
@@ -440,6 +466,151 @@ TEST_F(WineConsoleTest, ListTonesAreTimedAsOnLinuxAndTheDebugLogTellsThem) {
   EXPECT_EQ(beep, tones[1].length);
   EXPECT_EQ(74, tones[2].frequency);
   EXPECT_EQ(tones[1].at + tones[1].length, tones[2].at);
+}
+
+/// The sounding stretches of a recording: the samples between silences
+/// (a square wave is never 0 while it sounds).
+std::vector<std::vector<std::int16_t>> sounding_stretches(const std::vector<std::int16_t>& samples) {
+  std::vector<std::vector<std::int16_t>> stretches;
+  bool sounding = false;
+  for (std::int16_t sample : samples) {
+    if (sample != 0 && !sounding) stretches.emplace_back();
+    sounding = sample != 0;
+    if (sounding) stretches.back().push_back(sample);
+  }
+  return stretches;
+}
+
+/// What the Linux hosts' sound makes of `tones` in 16-bit samples at
+/// `rate`: a stretch for each run of tones that begin where the one before
+/// ended, joined as they join them.
+struct ExpectedStretch {
+  std::vector<LoggedTone> tones;
+  std::vector<std::int16_t> samples;
+};
+std::vector<ExpectedStretch> expected_stretches(const std::vector<LoggedTone>& tones, int rate) {
+  const auto level = static_cast<std::int16_t>(std::lround(SquareWave::kAmplitude * 32767.0f));
+  std::vector<ExpectedStretch> stretches;
+  JoinedWave wave(rate);
+  for (std::size_t i = 0; i < tones.size(); ++i) {
+    const bool joins =
+        i > 0 && tones[i].at - (tones[i - 1].at + tones[i - 1].length) <= ToneStream::kJoinSlack.count();
+    if (!joins) stretches.emplace_back();
+    stretches.back().tones.push_back(tones[i]);
+    std::vector<float> made(static_cast<std::size_t>(length_in_samples(Micros(tones[i].length), rate)));
+    wave.fill_tone(tones[i].frequency, joins, made);
+    for (float sample : made)
+      stretches.back().samples.push_back(sample > 0 ? level : static_cast<std::int16_t>(-level));
+  }
+  return stretches;
+}
+
+/// The frequency `samples` (a square wave) sounds at, from its edges: two
+/// a period.
+double edge_frequency(std::span<const std::int16_t> samples, int rate) {
+  std::size_t edges = 0;
+  for (std::size_t i = 1; i < samples.size(); ++i) edges += samples[i] != samples[i - 1];
+  return static_cast<double>(edges) / 2 / (static_cast<double>(samples.size()) / rate);
+}
+
+// Where Wine has a sound device, the tones are heard on it as the Linux
+// hosts make them: the sound server here is one of the test's own whose
+// one output writes what it plays, on the system clock, into a pipe the
+// test reads. The park's tone after Down, alone; then, for a key the list
+// does not handle, the 400 Hz beep and the park's tone joined to it.
+TEST_F(WineConsoleTest, ListTonesAreHeardOnWinesSoundDeviceAsTheLinuxHostsMakeThem) {
+  const std::optional<std::filesystem::path> server = find_program("pulseaudio");
+  if (!server) GTEST_SKIP() << "no pulseaudio (Debian package pulseaudio): the tones are not recorded";
+  TempFolder folder;
+  const std::filesystem::path sound = folder.path() / "sound";
+  std::filesystem::create_directory(sound);
+  PipeRecorder recorder(sound / "tones");
+  ASSERT_TRUE(recorder.ready());
+  constexpr int kRate = 48'000;
+  const std::string socket = (sound / "native").string();
+  // Not a null sink with its monitor: idle, it works two seconds ahead,
+  // and a stream opened then is asked for nothing for tenths of a second
+  // while Wine's device clock runs on and drops what waits, so the first
+  // tone after every opening of the device was lost. The pipe's output
+  // takes the samples as the system clock runs, in the player's format,
+  // unconverted.
+  Child server_process({server->string(), "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+                        "-F", "/dev/null", "--log-target=stderr",
+                        "--load=module-pipe-sink sink_name=tones file=" + (sound / "tones").string() +
+                            " format=s16le rate=" + std::to_string(kRate) +
+                            " channels=1 use_system_clock_for_timing=yes",
+                        "--load=module-native-protocol-unix socket=" + socket + " auth-anonymous=1"},
+                       {{"HOME", sound.string()}, {"XDG_RUNTIME_DIR", sound.string()}}, sound / "server.log");
+  auto server_log = [&] {
+    std::ifstream file(sound / "server.log");
+    return std::string(std::istreambuf_iterator<char>(file), {});
+  };
+  ASSERT_TRUE(eventually([&] { return std::filesystem::exists(socket); }, 10s))
+      << "the sound server did not start:\n" << server_log();
+  // Wine writes the sound devices it finds into the prefix's registry.
+  WinePrefixCopy prefix(kPrefix, "sound");
+  ASSERT_EQ("", prefix.error()) << "cannot copy the prefix";
+  prefix_ = prefix.path();
+  sound_ = true;
+
+  const std::filesystem::path log = folder.path() / "debug.log";
+  auto session = start(folder.path(), shell_quote(kData.string()), 80, 43, kProgram,
+                       "PULSE_SERVER=" + shell_quote("unix:" + socket) +
+                           " PULSE_COOKIE=" + shell_quote((sound / "cookie").string()) +
+                           " KPG_DEBUG_LOG=" + shell_quote(log.string()));
+  ASSERT_TRUE(shows(*session, "Press H for help", kStart)) << joined(session->screen());
+  session->send("x");
+  ASSERT_TRUE(shows(*session, "\u25BAAldrevane Gorge", 20s)) << joined(session->screen());
+  auto recorded = [&] { return sounding_stretches(recorder.samples<std::int16_t>()); };
+  // Sounded and over: stretches ended by a silence longer than the
+  // device's buffers.
+  auto heard = [&](std::size_t count) {
+    return eventually([&] {
+      const std::vector<std::int16_t> samples = recorder.samples<std::int16_t>();
+      return sounding_stretches(samples).size() >= count && samples.size() > 4096 &&
+             std::all_of(samples.end() - 4096, samples.end(), [](std::int16_t sample) { return sample == 0; });
+    }, 10s);
+  };
+  ASSERT_TRUE(press_until(*session, "Down", "\u25BAAmbrevel Forest")) << joined(session->screen());
+  EXPECT_TRUE(heard(1)) << "the park's tone was not heard: " << recorded().size() << " sounds\n" << server_log();
+  session->type("q");
+  EXPECT_TRUE(heard(2)) << recorded().size() << " sounds\n" << server_log();
+  session->send("Escape");
+  ASSERT_TRUE(shows(*session, "status 0")) << joined(session->screen());
+
+  std::ifstream log_file(log);
+  const std::string log_text(std::istreambuf_iterator<char>(log_file), {});
+  EXPECT_EQ(std::string::npos, log_text.find("no sound")) << log_text;
+  const std::vector<LoggedTone> tones = logged_tones(log);
+  ASSERT_EQ(3u, tones.size()) << log_text;
+  const std::vector<ExpectedStretch> want = expected_stretches(tones, kRate);
+  // The park's tone alone, the beep and the park's tone as one.
+  ASSERT_EQ(2u, want.size()) << log_text;
+  ASSERT_EQ(2u, want[1].tones.size()) << "the park's tone was not joined to the beep\n" << log_text;
+  const std::vector<std::vector<std::int16_t>> got = recorded();
+  ASSERT_EQ(want.size(), got.size()) << "a tone lost, parted from the one before or heard twice";
+  for (std::size_t k = 0; k < got.size(); ++k) {
+    SCOPED_TRACE("sound " + std::to_string(k + 1));
+    const std::vector<std::int16_t>& stretch = got[k];
+    const std::vector<std::int16_t>& expected = want[k].samples;
+    EXPECT_EQ(expected.size(), stretch.size()) << "cut short, or begun late";
+    // Tone by tone, its frequency from its edges, within the two that its
+    // ends may cut off.
+    std::size_t from = 0;
+    for (const LoggedTone& tone : want[k].tones) {
+      const auto length = static_cast<std::size_t>(length_in_samples(Micros(tone.length), kRate));
+      if (from + length > stretch.size()) break;
+      const double seconds = static_cast<double>(length) / kRate;
+      EXPECT_NEAR(edge_frequency(std::span(stretch).subspan(from, length), kRate), tone.frequency, 1 / seconds)
+          << tone.frequency << " Hz from sample " << from;
+      from += length;
+    }
+    // Sample for sample: the beep's last half period whole, the park's
+    // tone beginning on the other sign straight after it.
+    std::size_t same = 0;
+    while (same < std::min(stretch.size(), expected.size()) && stretch[same] == expected[same]) ++same;
+    EXPECT_EQ(same, expected.size()) << "the first " << same << " samples as made";
+  }
 }
 
 TEST_F(WineConsoleTest, ZipHoldsTheProgramItsDataAndDocsAndTheProgramFindsItsDataBesideIt) {
