@@ -19,6 +19,7 @@
 #include <span>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console/console.h"
@@ -146,13 +147,15 @@ class WineConsoleTest : public ::testing::Test {
     // in UTF-8, which Wine writes in the locale's encoding; Wine's sound
     // drivers off, as ALSA's complaints of a machine without a sound card
     // would be written over the pane (with sound_, its sound server's
-    // driver alone); the prefix made for the tests, or prefix_.
+    // driver alone); the prefix made for the tests, or prefix_; Wine's
+    // messages off, or those trace_ names written to trace_file_.
     const std::string drivers_off = sound_ ? "winealsa.drv,wineoss.drv" : "winealsa.drv,winepulse.drv,wineoss.drv";
     const std::string command =
         "cd " + shell_quote(folder.string()) + " && env -u DISPLAY -u WAYLAND_DISPLAY " + environment +
         " LC_ALL=C.UTF-8 WINEDLLOVERRIDES='mscoree,mshtml=;" + drivers_off + "=d'" +
-        " WINEPREFIX=" + shell_quote(prefix_.string()) + " WINEDEBUG=-all timeout --foreground 60 wine " +
-        shell_quote(program.string()) + " " + arguments + "; echo \"status $?\"; sleep 600";
+        " WINEPREFIX=" + shell_quote(prefix_.string()) + " WINEDEBUG=" + (trace_.empty() ? "-all" : trace_) +
+        " timeout --foreground 60 wine " + shell_quote(program.string()) + " " + arguments +
+        (trace_.empty() ? "" : " 2>" + shell_quote(trace_file_.string())) + "; echo \"status $?\"; sleep 600";
     auto session = std::make_unique<TmuxSession>(columns, rows, command);
     EXPECT_TRUE(session->started());
     return session;
@@ -162,6 +165,9 @@ class WineConsoleTest : public ::testing::Test {
   /// driver for a sound server (the one PULSE_SERVER names).
   std::filesystem::path prefix_ = kPrefix;
   bool sound_ = false;
+  /// Wine's debug channels to trace (WINEDEBUG), into trace_file_.
+  std::string trace_;
+  std::filesystem::path trace_file_;
 
   static bool shows(const TmuxSession& session, const std::string& text, std::chrono::milliseconds limit = 10s) {
     return session.wait_for([&](const TmuxSession::Screen& screen) { return contains(screen, text); }, limit);
@@ -468,6 +474,54 @@ TEST_F(WineConsoleTest, ListTonesAreTimedAsOnLinuxAndTheDebugLogTellsThem) {
   EXPECT_EQ(tones[1].at + tones[1].length, tones[2].at);
 }
 
+// Without a sound device (Wine's drivers off), the program looks for one
+// at the first tone and then not again for five seconds of tones, which
+// go unheard; the first tone after that looks again. Counted at the calls
+// into Wine's wave output, as Wine traces them.
+TEST_F(WineConsoleTest, WithoutASoundDeviceTheDeviceIsLookedForOnceInFiveSecondsOfTones) {
+  TempFolder folder;
+  const std::filesystem::path log = folder.path() / "debug.log";
+  trace_ = "+winmm";
+  trace_file_ = folder.path() / "wine.trace";
+  auto session = start(folder.path(), shell_quote(kData.string()), 80, 43, kProgram,
+                       "KPG_DEBUG_LOG=" + shell_quote(log.string()));
+  ASSERT_TRUE(shows(*session, "Press H for help", kStart)) << joined(session->screen());
+  session->send("x");
+  ASSERT_TRUE(shows(*session, "\u25BAAldrevane Gorge", 20s)) << joined(session->screen());
+  auto openings = [&] {
+    std::ifstream file(trace_file_);
+    std::size_t count = 0;
+    for (std::string line; std::getline(file, line);) count += line.find(":waveOutOpen ") != std::string::npos;
+    return count;
+  };
+  // Down and Up through the list, a park's tone at each, for about two
+  // seconds.
+  const auto first = std::chrono::steady_clock::now();
+  ASSERT_TRUE(press_until(*session, "Down", "\u25BAAmbrevel Forest")) << joined(session->screen());
+  for (int move = 0; move < 4; ++move) {
+    ASSERT_TRUE(press_until(*session, move % 2 == 0 ? "Up" : "Down",
+                            move % 2 == 0 ? "\u25BAAldrevane Gorge" : "\u25BAAmbrevel Forest"))
+        << joined(session->screen());
+  }
+  ASSERT_TRUE(eventually([&] { return openings() >= 1; }, 10s)) << "waveOutOpen never called";
+  const std::size_t within = openings();
+  // Past the retry time: the next tone looks again.
+  std::this_thread::sleep_until(first + 5500ms);
+  ASSERT_TRUE(press_until(*session, "Up", "\u25BAAldrevane Gorge")) << joined(session->screen());
+  EXPECT_TRUE(eventually([&] { return openings() >= 2; }, 10s)) << "not looked for after the retry time";
+  ASSERT_TRUE(press_until(*session, "Escape", "status 0")) << joined(session->screen());
+
+  const std::vector<LoggedTone> tones = logged_tones(log);
+  ASSERT_EQ(6u, tones.size());
+  ASSERT_LT(tones[4].at, tones[0].at + 5'000'000) << "the first five tones took longer than the retry time";
+  ASSERT_GE(tones[5].at, tones[0].at + 5'000'000);
+  EXPECT_EQ(1u, within) << "looked for at more than one of the first five tones";
+  EXPECT_EQ(2u, openings());
+  std::ifstream log_file(log);
+  const std::string log_text(std::istreambuf_iterator<char>(log_file), {});
+  EXPECT_NE(std::string::npos, log_text.find("no sound device: waveOutOpen gave ")) << log_text;
+}
+
 /// The sounding stretches of a recording: the samples between silences
 /// (a square wave is never 0 while it sounds).
 std::vector<std::vector<std::int16_t>> sounding_stretches(const std::vector<std::int16_t>& samples) {
@@ -573,10 +627,17 @@ TEST_F(WineConsoleTest, ListTonesAreHeardOnWinesSoundDeviceAsTheLinuxHostsMakeTh
   };
   ASSERT_TRUE(press_until(*session, "Down", "\u25BAAmbrevel Forest")) << joined(session->screen());
   EXPECT_TRUE(heard(1)) << "the park's tone was not heard: " << recorded().size() << " sounds\n" << server_log();
-  session->type("q");
+  // A key the list does not handle, typed again while the log shows no
+  // beep for it: a program held up on a busy machine may still be in the
+  // park's tone, which discards keys, after it was heard.
+  const bool beeped = eventually([&] {
+    if (logged_tones(log).size() >= 2) return true;
+    session->type("q");
+    return eventually([&] { return logged_tones(log).size() >= 2; }, 2s);
+  }, 10s);
+  EXPECT_TRUE(beeped) << "q never beeped";
   EXPECT_TRUE(heard(2)) << recorded().size() << " sounds\n" << server_log();
-  session->send("Escape");
-  ASSERT_TRUE(shows(*session, "status 0")) << joined(session->screen());
+  ASSERT_TRUE(press_until(*session, "Escape", "status 0")) << joined(session->screen());
 
   std::ifstream log_file(log);
   const std::string log_text(std::istreambuf_iterator<char>(log_file), {});
