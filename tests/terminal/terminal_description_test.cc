@@ -103,9 +103,11 @@ TEST(ReadAnswers, EachAnswerTakenAndNothingElse) {
 }
 
 // What each emulator answered, recorded from it (xterm 379, urxvt 9.30,
-// mlterm 3.9.3, kitty 0.26.5, Konsole 22.12.3, tmux 3.3a in xterm; st's and
-// the Linux console's device attributes from their sources), and what the
-// guide then asks and changes. The first round holds only what every one
+// mlterm 3.9.3, kitty 0.26.5, Konsole 22.12.3, tmux 3.3a and GNU screen 4.9.0
+// in xterm, alacritty 0.11.0, VTE 0.70.6 as GNOME Terminal, Xfce Terminal and
+// LXTerminal have it, zutty 0.14, st 0.9; the Linux console's device
+// attributes from its sources), with the user's cursor set to a green
+// underline where the row says so, and what the guide then asks and changes. The first round holds only what every one
 // of them parses; the second goes to those whose answers tell one that
 // parses it; the cursor's shape and colour change only where they were
 // told, and go back as told, each OSC ended as the terminal ended its own.
@@ -143,7 +145,24 @@ TEST(StartupQueries, EachEmulatorIsAskedOnlyWhatItsAnswersSayItParses) {
        "\x1b_Gi=31;OK\x1b\\\x1b[?62;1;4c", "", "", "", PictureProtocol::kKitty},
       {"tmux", {"TERM=tmux-256color", "TMUX=sock,1,0"}, "\x1bP>|tmux 3.3a\x1b\\\x1b[?1;2c", true, false, "\x1b[?1;2c",
        "", "", "", PictureProtocol::kSymbols},
+      // A user's cursor colour set in tmux is told by tmux itself.
+      {"tmux, the cursor coloured", {"TERM=tmux-256color", "TMUX=sock,1,0"}, "\x1bP>|tmux 3.3a\x1b\\\x1b[?1;2c",
+       true, false, "\x1b]12;rgb:0000/ffff/0000\x1b\\\x1b[?1;2c", "", "rgb:0000/ffff/0000", "\x1b\\",
+       PictureProtocol::kSymbols},
+      // GNU screen answers the attributes itself and passes no string on.
+      {"GNU screen", {"TERM=screen", "STY=1.pts-0.host"}, "\x1b[?1;2c", false, false, "", "", "", "",
+       PictureProtocol::kSymbols},
       {"st", {"TERM=st-256color"}, "\x1b[?6c", false, false, "", "", "", "", PictureProtocol::kSymbols},
+      {"alacritty", {"TERM=alacritty"}, "\x1b[4;645;560t\x1b[?6c", false, false, "", "", "", "",
+       PictureProtocol::kSymbols},
+      {"VTE, the cursor a green underline", {"TERM=xterm-256color", "VTE_VERSION=7006"},
+       "\x1b[4;774;720t\x1b[?65;1;9c", true, false,
+       "\x1bP1$r4 q\x1b\\\x1b]12;rgb:0000/8080/0000\x1b\\\x1b[?65;1;9c", "\x1b[4 q", "rgb:0000/8080/0000",
+       "\x1b\\", PictureProtocol::kSymbols},
+      // zutty answers DECRQSS without a shape: the shape stays the user's.
+      {"zutty", {"TERM=xterm-256color"}, "\x1b[?64;1;9;15;21;22c", true, false,
+       "\x1bP0$r\x1b\\\x1b]12;rgb:ffff/ffff/ffff\x1b\\\x1b[?64;1;9;15;21;22c", "", "rgb:ffff/ffff/ffff",
+       "\x1b\\", PictureProtocol::kSymbols},
       {"the Linux console", {"TERM=linux"}, "\x1b[?6c", false, false, "", "", "", "", PictureProtocol::kSymbols},
   };
   for (const Case& c : cases) {
