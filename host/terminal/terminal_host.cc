@@ -47,6 +47,10 @@ constexpr auto kResizePoll = std::chrono::milliseconds(50);
 /// How long the first picture waits for answers still awaited, which tell
 /// how pictures are sent. Nothing else waits for them.
 constexpr auto kPictureWait = std::chrono::milliseconds(1000);
+/// How long the end waits for answers still on their way (read, and
+/// dropped), which the shell after the guide would otherwise take as typed:
+/// a guide that ends at once, too small a terminal, never read them.
+constexpr auto kAnswersAtEnd = std::chrono::milliseconds(300);
 /// How often the size is looked at while waiting on a terminal that is not
 /// the controlling terminal of this process (started through setsid), to
 /// which no SIGWINCH is sent.
@@ -128,6 +132,9 @@ class TerminalHost final : public Host {
   /// Reads what has arrived, or until `until` while the answers that tell
   /// how pictures are sent are awaited.
   void wait_for_answers(Clock::time_point until);
+  /// At the end: the answers to the rounds asked, read for a bounded time,
+  /// and no further round asked.
+  void take_last_answers();
   /// One read of what the terminal sent, logged as `what`; empty when
   /// nothing was there or the terminal closed (`input_closed_` is set).
   std::string_view read_some(char* buffer, std::size_t size, std::string_view what);
@@ -168,6 +175,9 @@ class TerminalHost final : public Host {
   /// The answers of the rounds answered so far.
   TerminalAnswers answers_;
   int rounds_described_ = 0;
+  int rounds_asked_ = 0;
+  /// The guide is ending: no further round of queries goes out.
+  bool ending_ = false;
   /// The shape query went out after the guide had shown its cursor: the
   /// answer would be the guide's look, not the terminal's.
   bool shape_answer_tainted_ = false;
@@ -228,6 +238,7 @@ TerminalHost::TerminalHost(int input, int output, const char* log_path)
 void TerminalHost::ask_terminal(const std::string& queries) {
   log_.bytes("queries", queries);
   tty_.write(queries);
+  ++rounds_asked_;
 }
 
 void TerminalHost::describe() {
@@ -263,7 +274,9 @@ void TerminalHost::expire_held() {
 
 void TerminalHost::after_probe() {
   const std::string queries = probe_->take_queries();
-  if (!queries.empty()) {
+  if (!queries.empty() && ending_) {
+    log_.line("ending: the further round of queries is not sent");
+  } else if (!queries.empty()) {
     // Only later rounds ask the shape; the screen holds its cursor while
     // they are awaited, so this takes an answer that came after the
     // patience.
@@ -312,12 +325,25 @@ void TerminalHost::wait_for_answers(Clock::time_point until) {
   }
 }
 
+void TerminalHost::take_last_answers() {
+  ending_ = true;
+  const Clock::time_point until = Clock::now() + kAnswersAtEnd;
+  while (probe_ && probe_->rounds_answered() < rounds_asked_ && !input_closed_ && Clock::now() < until) {
+    const Ready ready = wait_ready(until);
+    if (ready.signals) signals_caught_ |= signals_.drain();
+    if (ready.locks) take_locks();
+    if (ready.input) read_input();
+  }
+}
+
 TerminalHost::~TerminalHost() {
   tones_->stop();
   // The terminal is the user's again before anything that may wait: the
   // sound device's closing can hang in its driver.
   screen_.reset();
   set_emergency_leave(nullptr);
+  // Still raw, so that what comes is neither echoed nor left for the shell.
+  take_last_answers();
   if (resize_requested_ && !(tty_.size() == found_size_) && found_size_.rows > 0) tty_.write(resize_request(found_size_));
   tty_.restore();
   tty_.release_standard_error();

@@ -413,6 +413,56 @@ TEST_F(TerminalHostTest, ATerminalThatStaysSmallCannotShow43Rows) {
   EXPECT_EQ(std::string::npos, terminal.output().find("\x1b[8;24;80t")) << "a size it never changed put back";
 }
 
+/// What the host left unread in the terminal's input: the shell after it
+/// would take it as typed.
+std::string left_for_the_shell(const PseudoTerminal& terminal) {
+  termios raw = terminal.modes();
+  cfmakeraw(&raw);
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  tcsetattr(terminal.slave(), TCSANOW, &raw);
+  std::string left;
+  char buffer[256];
+  for (ssize_t count; (count = read(terminal.slave(), buffer, sizeof buffer)) > 0;)
+    left.append(buffer, static_cast<std::size_t>(count));
+  return left;
+}
+
+// A guide that ends before it has read the answers to its start-up
+// queries (the terminal too small to show it: the resize wait reads no
+// input) takes them on its way out, so that the shell is not typed
+// "1;2c" at, and asks no further round then; a terminal that answers
+// nothing holds the end up only briefly.
+TEST_F(TerminalHostTest, AnswersNotReadBeforeTheEndAreNotLeftForTheShell) {
+  struct Case {
+    const char* name;
+    std::string answers;
+  };
+  const Case cases[] = {
+      {"the attributes alone (qterminal)", "\x1b[?1;2c"},
+      {"one whose answers ask for a second round (xterm)",
+       "\x1bP>|XTerm(379)\x1b\\\x1b[?64;1;2;6;9;15;16;17;18;21;22c"},
+      {"silent", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PseudoTerminal terminal(72, 23);
+    if (!c.answers.empty()) terminal.answer_queries(c.answers);
+    auto host = host_on(terminal);
+    EXPECT_FALSE(host->can_show_text(80, 43));
+    if (!c.answers.empty()) {
+      ASSERT_TRUE(terminal.wait_for("\x1b[c"));
+    }
+    const auto ending = std::chrono::steady_clock::now();
+    host.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - ending, 1s) << "the end waited long for answers";
+    terminal.mark("<host gone>");
+    ASSERT_TRUE(terminal.wait_for("<host gone>"));
+    EXPECT_EQ("", DebugLog::escaped(left_for_the_shell(terminal)));
+    EXPECT_EQ(std::string::npos, terminal.output().find("\x1b]12;?")) << "a second round asked at the end";
+  }
+}
+
 TEST_F(TerminalHostTest, ASignalDuringTheResizeWaitIsNotLost) {
   PseudoTerminal terminal(80, 24);
   terminal.on_output([done = false](const std::string& output) mutable {
