@@ -144,6 +144,8 @@ TerminalDescription describe_terminal(const Terminfo& terminfo, const std::vecto
     if (description.cell_width == 0 || description.cell_height == 0) description.cell_width = description.cell_height = 0;
   }
   description.kitty_keyboard = answers.kitty_keyboard;
+  description.keypad_told_apart =
+      description.multiplexer == Multiplexer::kNone && answers.version.starts_with("XTerm(");
   description.control_strings = may_ask_strings(environment);
   description.sequences = terminfo.sequences;
   // The cursor's shape changes only when a screen shows a cursor of its
@@ -198,7 +200,8 @@ std::string summary(const TerminalDescription& terminal) {
          (terminal.utf8 ? "UTF-8" : "ASCII") + ", cell " + std::to_string(terminal.cell_width) + " x " +
          std::to_string(terminal.cell_height) + " pixels, multiplexer " +
          std::string(multiplexer_name(terminal.multiplexer)) + ", kitty keys " +
-         (terminal.kitty_keyboard ? "yes" : "no") + ", cursor shapes " +
+         (terminal.kitty_keyboard ? "yes" : "no") + (terminal.keypad_told_apart ? ", keypad apart" : "") +
+         ", cursor shapes " +
          (terminal.sequences.cursor_block.empty() ? "no" : "yes") + ", cursor colour " +
          (terminal.cursor_colour.empty() ? "not told" : terminal.cursor_colour) +
          (terminal.reading_mode ? ", reading mode" : "") + ", " + (terminal.answered ? "answered" : "silent") +

@@ -48,6 +48,13 @@ struct TerminalDescription {
   // ---- Keys and cursor ----
   /// The kitty keyboard protocol is offered.
   bool kitty_keyboard = false;
+  /// With Num Lock on, the keypad can still be told from the main row:
+  /// xterm, asked to leave its own Num Lock handling, sends the keypad's
+  /// application keys (SS3 p to y) for its digits, where others send the
+  /// digit the main row sends too. Only outside a multiplexer, which reads
+  /// the keys itself; the host asks for it only where it knows Num Lock's
+  /// state, which then makes of such a key a digit or an arrow.
+  bool keypad_told_apart = false;
   /// Control strings (OSC, DCS) are understood or ignored, not printed:
   /// everywhere but the Linux console and screen.
   bool control_strings = true;

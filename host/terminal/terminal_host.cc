@@ -246,6 +246,10 @@ void TerminalHost::describe() {
   if (shape_answer_tainted_) answers.cursor_style = -1;
   terminal_ = describe_terminal(terminfo_, environment_, utf8_, answers, found_size_.columns, found_size_.rows,
                                 found_size_.pixel_width, found_size_.pixel_height);
+  // A keypad key sent apart from its digit is a digit or an arrow by Num
+  // Lock, which only the lights tell: without them the digit the terminal
+  // types is the better guess.
+  if (!lights_) terminal_.keypad_told_apart = false;
 }
 
 void TerminalHost::hold_cursor() {
@@ -540,6 +544,10 @@ void TerminalHost::take_locks() {
     if (!lights_->failed()) return;  // no answer yet
     if (notes.empty() && log_.on()) log_.line("locks no longer from " + lights_->source());
     lights_.reset();
+    if (terminal_.keypad_told_apart) {
+      describe();
+      if (screen_) screen_->describe(terminal_);
+    }
     return;
   }
   if (*now == locks_) return;

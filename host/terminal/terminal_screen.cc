@@ -25,6 +25,12 @@ int cell_lines(int rows) { return rows > 25 ? 8 : 16; }
 /// the lock states, the keypad's own keys and Shift, Ctrl and Alt alone.
 constexpr std::string_view kKittyKeysOn = "\x1b[>9u";
 constexpr std::string_view kKittyKeysOff = "\x1b[<u";
+/// xterm's own Num Lock handling (its numLock resource, mode 1035) makes
+/// the keypad send digits with Num Lock on; off, the keypad's application
+/// keys come whatever Num Lock says. The user's setting is saved and put
+/// back (XTSAVE, XTRESTORE) rather than guessed.
+constexpr std::string_view kKeypadApartOn = "\x1b[?1035s\x1b[?1035l";
+constexpr std::string_view kKeypadApartOff = "\x1b[?1035r";
 /// The cursor in the PC's light grey, the colour of the guide's text, while
 /// the screen shows: a terminal's own cursor colour may be that of its
 /// default foreground, black on a light theme, unseen on the guide's black
@@ -147,6 +153,8 @@ void TerminalScreen::beep() { ::beep(); }
 void TerminalScreen::describe(const TerminalDescription& terminal) {
   const bool push = modes_on_ && terminal.kitty_keyboard && !terminal_.kitty_keyboard;
   const bool colour = modes_on_ && terminal_.cursor_colour.empty() && !terminal.cursor_colour.empty();
+  const bool keypad_on = modes_on_ && terminal.keypad_told_apart && !terminal_.keypad_told_apart;
+  const bool keypad_off = modes_on_ && !terminal.keypad_told_apart && terminal_.keypad_told_apart;
   // Shapes newly known are sent at the next look the cursor takes.
   if (terminal_.sequences.cursor_block.empty() && !terminal.sequences.cursor_block.empty()) sent_look_ = CursorLook::kHidden;
   const int cell_width = terminal_.cell_width, cell_height = terminal_.cell_height;
@@ -154,6 +162,8 @@ void TerminalScreen::describe(const TerminalDescription& terminal) {
   // A size the tty reported since is newer than the answers.
   if (cell_width > 0 && terminal.cell_width == 0) terminal_.cell_width = cell_width, terminal_.cell_height = cell_height;
   if (push) tty_.write(kKittyKeysOn);
+  if (keypad_on) tty_.write(kKeypadApartOn);
+  if (keypad_off) tty_.write(kKeypadApartOff);
   if (colour) tty_.write(cursor_colour(terminal_, kCursorColour));
   set_emergency();
   picture_.reset();
@@ -456,6 +466,7 @@ void TerminalScreen::update() {
   if (!modes_on_) {
     std::string modes = terminal_.sequences.keypad_on;
     if (terminal_.kitty_keyboard) modes += kKittyKeysOn;
+    if (terminal_.keypad_told_apart) modes += kKeypadApartOn;
     modes += cursor_colour(terminal_, kCursorColour);
     tty_.write(modes);
     modes_on_ = true;
@@ -475,6 +486,7 @@ void TerminalScreen::update() {
 std::string TerminalScreen::modes_off() const {
   std::string modes;
   if (terminal_.kitty_keyboard) modes += kKittyKeysOff;
+  if (terminal_.keypad_told_apart) modes += kKeypadApartOff;
   modes += terminal_.sequences.keypad_off;
   return modes;
 }

@@ -125,16 +125,20 @@ TEST(StartupQueries, EachEmulatorIsAskedOnlyWhatItsAnswersSayItParses) {
     std::string colour;        ///< its cursor's colour as told (empty: never changed)
     std::string string_end;
     PictureProtocol graphics;
+    bool keypad_apart = false;  ///< asked to send the keypad apart from the main row
   };
   const std::string xterm_attributes = "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
   const std::string mlterm_attributes = "\x1b[?63;1;2;3;4;6;7;15;18;22;29c";
   const Case cases[] = {
       {"xterm", {"TERM=xterm-256color"}, "\x1bP>|XTerm(379)\x1b\\" + xterm_attributes, true, false,
        "\x1bP1$r2 q\x1b\\" "\x1b]12;rgb:0000/0000/0000\x1b\\" + xterm_attributes, "\x1b[2 q", "rgb:0000/0000/0000",
-       "\x1b\\", PictureProtocol::kSymbols},
+       "\x1b\\", PictureProtocol::kSymbols, true},
       {"xterm ending its answer with BEL", {"TERM=xterm-256color"}, "\x1bP>|XTerm(379)\x1b\\" + xterm_attributes, true,
        false, "\x1b]12;rgb:0000/0000/0000\a" + xterm_attributes, "\x1b[0 q", "rgb:0000/0000/0000", "\a",
-       PictureProtocol::kSymbols},
+       PictureProtocol::kSymbols, true},
+      {"xterm's answers through a multiplexer (not recorded: tmux answers as itself)", {"TERM=tmux-256color", "TMUX=sock,1,0"},
+       "\x1bP>|XTerm(379)\x1b\\" + xterm_attributes, true, false, xterm_attributes, "\x1b[0 q", "", "",
+       PictureProtocol::kSymbols, false},
       {"urxvt", {"TERM=rxvt-unicode-256color"}, "\x1b[4;316;496t\x1b[?1;2c", false, false, "", "", "", "",
        PictureProtocol::kSymbols},
       {"mlterm", {"TERM=mlterm"}, "\x1b[6;19;10t\x1b[4;456;800t" + mlterm_attributes, true, false,
@@ -198,6 +202,7 @@ TEST(StartupQueries, EachEmulatorIsAskedOnlyWhatItsAnswersSayItParses) {
     EXPECT_EQ(c.colour, terminal.cursor_colour);
     EXPECT_EQ(c.string_end, terminal.string_end);
     EXPECT_EQ(c.graphics, terminal.graphics);
+    EXPECT_EQ(c.keypad_apart, terminal.keypad_told_apart);
   }
 }
 

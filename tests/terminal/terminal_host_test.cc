@@ -33,6 +33,7 @@
 #include "tests/support/pseudo_terminals.h"
 #include "tests/support/refused_threads.h"
 #include "tests/support/temp_folder.h"
+#include "tests/window/xvfb_display.h"
 
 namespace kpg {
 namespace {
@@ -822,6 +823,63 @@ TEST_F(TerminalHostTest, TheCursorShowsOnceTheTerminalHasToldItsShape) {
       EXPECT_NE(std::string::npos, end.find("\x1b[0 q")) << "the entry's shape not undone";
     }
   }
+}
+
+// xterm, told by its answer, is asked to send its keypad apart from the
+// main row with Num Lock on only where the host reads Num Lock from the
+// display, which makes of such a key a digit or an arrow; without that
+// the digit xterm types by itself is left alone. The user's setting is
+// saved before and put back after, inside the full screen.
+TEST_F(TerminalHostTest, XtermsKeypadApartOnlyWhereTheDisplayTellsNumLock) {
+  if (!testing::find_program("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+  testing::XvfbDisplay display;
+  ASSERT_TRUE(display.started());
+  const std::string xterm = "\x1bP>|XTerm(379)\x1b\\\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
+  struct Case {
+    const char* what;
+    std::string display;
+    std::string answers;
+    bool apart;
+  } cases[] = {
+      {"xterm on the display", display.display(), xterm, true},
+      {"xterm without a display", "", xterm, false},
+      {"another terminal on the display", display.display(), "\x1b[?1;2c", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.display.empty()) {
+      unsetenv("DISPLAY");
+    } else {
+      setenv("DISPLAY", c.display.c_str(), 1);
+    }
+    PseudoTerminal terminal(80, 25);
+    terminal.answer_queries(c.answers);
+    {
+      auto host = host_on(terminal);
+      View list(80, 25, "Aldrevane Gorge");
+      host->present(list.view);
+      ASSERT_TRUE(terminal.wait_for("Aldrevane"));
+      take_answers(*host);
+      ++list.view.generation;
+      host->present(list.view);
+      const std::string shown = frame_sent(terminal, 0);
+      const std::size_t on = shown.find("\x1b[?1035s\x1b[?1035l");
+      EXPECT_EQ(c.apart, on != std::string::npos);
+      if (c.apart) {
+        EXPECT_LT(shown.find("\x1b[?1049h"), on) << "changed outside the full screen";
+      }
+    }
+    ASSERT_TRUE(terminal.wait_for("\x1b[?1049l"));
+    const std::string output = terminal.output();
+    const std::size_t back = output.rfind("\x1b[?1035r");
+    EXPECT_EQ(c.apart, back != std::string::npos);
+    if (c.apart) {
+      EXPECT_LT(back, output.rfind("\x1b[?1049l")) << "put back outside the full screen";
+    } else {
+      EXPECT_EQ(std::string::npos, output.find("1035"));
+    }
+  }
+  unsetenv("DISPLAY");
 }
 
 TEST_F(TerminalHostTest, AHiddenCursorComesBackWithTheNormalCursorInTmux) {
