@@ -1,18 +1,23 @@
 // The cursor and the start-up queries in terminal emulators that send no
-// lock states and show no kitty images (urxvt, xterm, mlterm), on a virtual
-// display: where the terminal tells its cursor's colour (xterm), the cursor
-// shows in light grey on the guide's black cells, whatever the terminal's
-// own (black, with these terminals' black on white, or green as the user
-// set it); the terminal's own cursor shape and colour, asked of it before
-// and after the guide (DECRQSS, OSC 12), are the same afterwards; and
-// nothing of any query is left on the screen (read back from urxvt through
-// a perl extension of its own).
+// lock states (urxvt, xterm, mlterm, Konsole), on a virtual display: where
+// the terminal tells its cursor's colour (xterm), the cursor shows in
+// light grey on the guide's black cells, whatever the terminal's own
+// (black, with these terminals' black on white, or green as the user set
+// it); the terminal's own cursor shape and colour, asked of it before and
+// after the guide (DECRQSS, OSC 12), are the same afterwards; the shell's
+// screen comes back pixel for pixel as it was (its text, no text of the
+// guide's or of a query's, the terminal's colours, its cursor's place,
+// shape and colour, which shows them also where the terminal tells
+// neither); and nothing of any query is left on the screen (read back from
+// urxvt through a perl extension of its own).
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,7 +67,32 @@ struct Emulator {
   std::vector<std::string> command;  ///< the wrapper script follows
   bool read_back;                    ///< urxvt: the screen's text through the perl extension
   bool tells_colour;                 ///< answers OSC 12 ? (its cursor is set green first)
+  bool konsole_profile = false;      ///< Konsole: a profile of 80 x 43 cells in a small font
 };
+
+/// How many pixels differ between `a` and `b`, and the box around them.
+struct Difference {
+  int pixels = 0;
+  int left = 0, top = 0, right = -1, bottom = -1;
+};
+Difference difference(const ScreenDump& a, const ScreenDump& b) {
+  Difference found;
+  found.left = a.width(), found.top = a.height();
+  for (int y = 0; y < std::min(a.height(), b.height()); ++y) {
+    for (int x = 0; x < std::min(a.width(), b.width()); ++x) {
+      if (a.rgb(x, y) == b.rgb(x, y)) continue;
+      ++found.pixels;
+      found.left = std::min(found.left, x), found.right = std::max(found.right, x);
+      found.top = std::min(found.top, y), found.bottom = std::max(found.bottom, y);
+    }
+  }
+  return found;
+}
+std::string describe(const Difference& difference) {
+  return std::to_string(difference.pixels) + " pixels differ, from (" + std::to_string(difference.left) + ", " +
+         std::to_string(difference.top) + ") to (" + std::to_string(difference.right) + ", " +
+         std::to_string(difference.bottom) + ")";
+}
 void PrintTo(const Emulator& emulator, std::ostream* out) { *out << emulator.name; }
 
 class EmulatorCursor : public ::testing::TestWithParam<Emulator> {};
@@ -83,15 +113,22 @@ TEST_P(EmulatorCursor, VisibleInLightGreyItsShapePutBackAndNoQueryLeft) {
                                 << "printf '\\033P$q q\\033\\\\\\033]12;?\\033\\\\\\033[c'\n"
                                 << "dd bs=1 count=100 2>/dev/null > \"$1\"\n"
                                 << "stty \"$old\"\n";
+  // A line of the shell's on row 19 and the cursor below it, looked at
+  // before the guide starts and after it ends, when the shell writes
+  // nothing more. Without echo, which the guide gives back as it found
+  // it, so that an Esc the test sent as the guide ended is not echoed.
   std::ofstream(dir / "wrapper.sh") << "cd " << shell_quote(dir.string()) << "\n"
+                                    << "stty -echo\n"
                                     << (emulator.tells_colour ? "printf '\\033]12;green\\007'\n" : "")
+                                    << "printf '\\033[19;1Hthe shell before the guide\\033[20;1H'\n"
                                     << "sh ask.sh before\n"
+                                    << "touch asked\n"
+                                    << "while [ ! -e go ]; do sleep 0.05; done\n"
                                     << shell_quote(guide.string()) << ' '
                                     << shell_quote((fs::path(KPG_SOURCE_DIR) / "data").string()) << "\n"
-                                    << "echo \"exit=$?\"\n"
+                                    << "echo $? > status\n"
                                     << "sh ask.sh after\n"
-                                    << "printf '\\033]777;kpgdump;%s\\007' " << shell_quote((dir / "screen").string())
-                                    << "\n"
+                                    << (emulator.read_back ? "printf '\\033]777;kpgdump;%s\\007' " + shell_quote((dir / "screen").string()) + "\n" : "")
                                     << "touch done\n"
                                     << "exec sleep 600\n";
   std::vector<std::string> command = emulator.command;
@@ -108,12 +145,45 @@ TEST_P(EmulatorCursor, VisibleInLightGreyItsShapePutBackAndNoQueryLeft) {
     command.insert(command.begin() + 1, {"-perl-lib", (dir / "perl").string(), "-pe", "kpgdump"});
   }
   command.insert(command.end(), {"sh", (dir / "wrapper.sh").string()});
-  EmulatorSession session(command, {{"LANG", "C.UTF-8"}, {"LC_ALL", ""}, {"TERM", ""}, {"TMUX", ""}, {"COLORTERM", ""},
-                                    {"SDL_AUDIODRIVER", "dummy"},
-                                    // The sound library's D-Bus keeps what it allocates to the end.
-                                    {"ASAN_OPTIONS", "detect_leaks=0"}, {"KPG_DEBUG_LOG", (dir / "debug.log").string()}});
+  std::map<std::string, std::string> environment{{"LANG", "C.UTF-8"}, {"LC_ALL", ""}, {"TERM", ""}, {"TMUX", ""},
+                                                 {"COLORTERM", ""}, {"SDL_AUDIODRIVER", "dummy"},
+                                                 // The sound library's D-Bus keeps what it allocates to the end.
+                                                 {"ASAN_OPTIONS", "detect_leaks=0"},
+                                                 {"KPG_DEBUG_LOG", (dir / "debug.log").string()}};
+  if (emulator.konsole_profile) {
+    // Its size and font come from a profile only, kept in a data folder of
+    // the test's own (and its settings beside it, not the user's).
+    fs::create_directories(dir / "konsole");
+    std::ofstream(dir / "konsole" / "kpg.profile") << "[Appearance]\nFont=DejaVu Sans Mono,8,-1,5,50,0,0,0,0,0\n\n"
+                                                   << "[General]\nName=kpg\nTerminalColumns=80\nTerminalRows=43\n";
+    environment.insert({{"XDG_DATA_HOME", dir.string()}, {"XDG_CONFIG_HOME", dir.string()},
+                        {"XDG_RUNTIME_DIR", dir.string()}, {"QT_QPA_PLATFORM", "xcb"}});
+  }
+  EmulatorSession session(command, environment);
   ASSERT_TRUE(session.started());
   auto log = [&] { return file_text(dir / "debug.log") + session.log(); };
+
+  // The screen as the shell left it, once it looks as it did 2 s before
+  // (Konsole's size notice has gone by then; a blinking cursor shows in
+  // one of its phases), with the pointer over the window, which then draws
+  // its cursor as focused, as it does for the keys to come.
+  ASSERT_TRUE(eventually([&] { return fs::exists(dir / "asked"); }, std::chrono::seconds(60))) << session.log();
+  ASSERT_TRUE(session.key("shift"));
+  std::vector<std::pair<Clock::time_point, ScreenDump>> seen;
+  std::optional<ScreenDump> shell;
+  ASSERT_TRUE(eventually(
+      [&] {
+        std::optional<ScreenDump> now = session.display().screen();
+        if (!now) return false;
+        for (const auto& [when, earlier] : seen)
+          if (Clock::now() - when >= std::chrono::seconds(2) && difference(earlier, *now).pixels == 0) shell = now;
+        seen.emplace_back(Clock::now(), std::move(*now));
+        return shell.has_value();
+      },
+      std::chrono::seconds(30)))
+      << "the shell's screen never settled";
+  seen.clear();
+  std::ofstream(dir / "go") << "";
 
   ASSERT_TRUE(eventually([&] { return fs::exists(dir / "debug.log"); }, std::chrono::seconds(60))) << session.log();
   ASSERT_TRUE(eventually([&] { return file_text(dir / "debug.log").find("terminal:") != std::string::npos; },
@@ -152,6 +222,20 @@ TEST_P(EmulatorCursor, VisibleInLightGreyItsShapePutBackAndNoQueryLeft) {
     if (attributes != std::string::npos) text.erase(std::min(text.size(), text.find('c', attributes) + 1));
     return text;
   };
+  EXPECT_EQ("0\n", file_text(dir / "status")) << log();
+  // The shell's screen as it was: its line, no text of the guide's or of a
+  // query's, the terminal's own colours, and its cursor where it stood in
+  // its own shape and colour (in one of its phases, if it blinks).
+  Difference last;
+  const bool same = eventually(
+      [&] {
+        std::optional<ScreenDump> now = session.display().screen();
+        if (!now) return false;
+        last = difference(*shell, *now);
+        return last.pixels == 0;
+      },
+      std::chrono::seconds(5));
+  EXPECT_TRUE(same) << "the shell's screen is not as it was: " << describe(last) << "; " << log();
   const std::string before = answers("before"), after = answers("after");
   EXPECT_EQ(before, after) << "the cursor's shape or colour or the terminal's answers changed; " << log();
   if (emulator.tells_colour) {
@@ -164,7 +248,7 @@ TEST_P(EmulatorCursor, VisibleInLightGreyItsShapePutBackAndNoQueryLeft) {
   if (emulator.read_back) {
     ASSERT_TRUE(eventually([&] { return fs::exists(dir / "screen"); }, std::chrono::seconds(10)));
     const std::string screen = file_text(dir / "screen");
-    EXPECT_NE(std::string::npos, screen.find("exit=0")) << screen;
+    EXPECT_NE(std::string::npos, screen.find("the shell before the guide")) << screen;
     for (const char* query : {"Gi=", "a=q", "AAAA", "$q", "rgb:", "112", "[?u", ">0q", "16t", "14t"})
       EXPECT_EQ(std::string::npos, screen.find(query)) << query << " on the screen:\n" << screen;
   }
@@ -173,11 +257,18 @@ TEST_P(EmulatorCursor, VisibleInLightGreyItsShapePutBackAndNoQueryLeft) {
 INSTANTIATE_TEST_SUITE_P(
     Emulators, EmulatorCursor,
     ::testing::Values(
-        Emulator{"urxvt", {"urxvt", "-geometry", "80x43", "-fn", "xft:DejaVu Sans Mono:size=8", "-e"}, true, false},
+        // By default urxvt keeps the rows scrolled off its alternate screen
+        // in its scrollback (the search's results, when they run over,
+        // which ncurses scrolls): the shell's screen would come back whole
+        // but for the scrollbar. That is its setting, asked off here.
+        Emulator{"urxvt", {"urxvt", "+ssr", "-geometry", "80x43", "-fn", "xft:DejaVu Sans Mono:size=8", "-e"}, true, false},
         Emulator{"xterm",
                  {"xterm", "-tn", "xterm-256color", "-geometry", "80x43", "-fa", "DejaVu Sans Mono", "-fs", "8", "-e"},
                  false, true},
-        Emulator{"mlterm", {"mlterm", "-g", "80x43", "-w", "9", "-e"}, false, false}),
+        Emulator{"mlterm", {"mlterm", "-g", "80x43", "-w", "9", "-e"}, false, false},
+        Emulator{"konsole",
+                 {"konsole", "--nofork", "--separate", "--hide-menubar", "--hide-tabbar", "--profile", "kpg", "-e"},
+                 false, false, true}),
     [](const ::testing::TestParamInfo<Emulator>& test) { return std::string(test.param.name); });
 
 }  // namespace
