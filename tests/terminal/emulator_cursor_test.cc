@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -252,6 +253,113 @@ TEST_P(EmulatorCursor, VisibleInLightGreyItsShapePutBackAndNoQueryLeft) {
     for (const char* query : {"Gi=", "a=q", "AAAA", "$q", "rgb:", "112", "[?u", ">0q", "16t", "14t"})
       EXPECT_EQ(std::string::npos, screen.find(query)) << query << " on the screen:\n" << screen;
   }
+}
+
+// The search's entry cursor as mlterm draws it: before any map has been
+// shown the entry's cursor lies below the cell (the list hid it) and shows
+// only with Ins, as a block; after a map the normal underline is stored
+// again, so the entry shows an underline with Ins off and a block with it
+// on. The cursor is what lights the cell after the prompt, "Enter search
+// criteria: " on row 15, on the guide's black cells; the cell's size comes
+// from the guide's log, the grid's place from the list's pointer.
+TEST(MltermEntryCursor, HiddenThenABlockAndAfterAMapAnUnderlineThenABlock) {
+  if (!EmulatorSession::available("mlterm")) GTEST_SKIP() << "mlterm, xdotool or Xvfb is not installed";
+  KPG_SKIP_WITHOUT_PSEUDO_TERMINALS();
+  KPG_SKIP_WITHOUT_WRITABLE_HOME("mlterm");
+  const fs::path guide = binary_dir() / "parkguide";
+  ASSERT_TRUE(fs::exists(guide)) << guide << " is not built";
+  TempFolder folder;
+  const fs::path log_file = folder.path() / "debug.log";
+  EmulatorSession session({"mlterm", "-g", "80x43", "-w", "9", "-e", guide.string(), (fs::path(KPG_SOURCE_DIR) / "data").string()},
+                          {{"LANG", "C.UTF-8"}, {"LC_ALL", ""}, {"TERM", ""}, {"TMUX", ""}, {"COLORTERM", ""},
+                           {"SDL_AUDIODRIVER", "dummy"},
+                           // The sound library's D-Bus keeps what it allocates to the end.
+                           {"ASAN_OPTIONS", "detect_leaks=0"}, {"KPG_DEBUG_LOG", log_file.string()}});
+  ASSERT_TRUE(session.started());
+  auto log = [&] { return file_text(log_file) + session.log(); };
+  // The cell's size in pixels as the terminal told it.
+  int width = 0, height = 0;
+  ASSERT_TRUE(eventually(
+      [&] {
+        const std::string text = file_text(log_file);
+        const std::size_t at = text.rfind(", cell ");
+        return at != std::string::npos && std::sscanf(text.c_str() + at, ", cell %d x %d", &width, &height) == 2 &&
+               width > 0 && height > 0 && text.find("round 2") != std::string::npos;
+      },
+      std::chrono::seconds(30)))
+      << log();
+  // The list's pointer stands in row 1, column 1: the grid's left edge and
+  // the first row's middle.
+  std::optional<ScreenDump> list;
+  ASSERT_TRUE(session.type("x"));
+  ASSERT_TRUE(list = session.wait_for([](const ScreenDump& screen) { return pointer_pixels(screen) > 5; })) << log();
+  int left = list->width(), first_top = list->height(), first_bottom = -1;
+  for (int y = 0; y < std::min(1000, list->height()); ++y) {
+    for (int x = 0; x < std::min(900, list->width()); ++x) {
+      const std::uint32_t rgb = list->rgb(x, y);
+      const int red = rgb >> 16 & 255, green = rgb >> 8 & 255, blue = rgb & 255;
+      if (blue > red + 40 && blue > green + 40) {
+        left = std::min(left, x);
+        first_top = std::min(first_top, y);
+        first_bottom = std::max(first_bottom, y);
+      }
+    }
+  }
+  // Row 15's cell after the prompt, "Enter search criteria: ", column 24.
+  const int cell_top = (first_top + first_bottom) / 2 - height / 2 + 14 * height;
+  const int cell_left = left + 23 * width;
+
+  // What lights that cell on the guide's black: nothing, a line in its
+  // lower half, or more.
+  enum class Seen { kNothing, kUnderline, kBlock };
+  auto entry_cursor = [&](const ScreenDump& screen) {
+    int first = -1;
+    for (int y = cell_top; y < cell_top + height && first < 0; ++y) {
+      for (int x = cell_left; x < cell_left + width; ++x) {
+        const std::uint32_t rgb = screen.rgb(x, y);
+        if ((rgb >> 16 & 255) + (rgb >> 8 & 255) + (rgb & 255) > 150) first = y;
+      }
+    }
+    if (first < 0) return Seen::kNothing;
+    return first - cell_top >= height / 2 ? Seen::kUnderline : Seen::kBlock;
+  };
+  // The entry's screen: the prompt's row lit left of the cell, no pointer.
+  auto entry_shown = [&](const ScreenDump& screen) {
+    if (pointer_pixels(screen) != 0) return false;
+    for (int y = cell_top; y < cell_top + height; ++y)
+      for (int x = left; x < cell_left - width; ++x)
+        if (screen.rgb(x, y) != 0) return true;
+    return false;
+  };
+  auto entry_shows = [&](Seen look) {
+    return session.wait_for(
+        [&](const ScreenDump& screen) { return entry_shown(screen) && entry_cursor(screen) == look; },
+        std::chrono::seconds(20));
+  };
+  auto search = [&](const char* what, Seen insert_off) {
+    SCOPED_TRACE(what);
+    ASSERT_TRUE(session.type("s"));
+    EXPECT_TRUE(entry_shows(insert_off)) << "with Ins off; " << log();
+    ASSERT_TRUE(session.key("Insert"));
+    EXPECT_TRUE(entry_shows(Seen::kBlock)) << "with Ins on; " << log();
+    ASSERT_TRUE(session.type("1"));
+    ASSERT_TRUE(session.key("Return"));
+    ASSERT_TRUE(session.wait_for([](const ScreenDump& screen) { return red_pixels(screen) > 50; })) << log();
+    ASSERT_TRUE(session.type("x"));
+    ASSERT_TRUE(session.wait_for([](const ScreenDump& screen) { return pointer_pixels(screen) > 5; })) << log();
+  };
+  search("before a map", Seen::kNothing);
+  // A park's page, its map, and back to the list.
+  ASSERT_TRUE(session.key("Return"));
+  ASSERT_TRUE(session.wait_for([](const ScreenDump& screen) { return pointer_pixels(screen) == 0; })) << log();
+  ASSERT_TRUE(session.type("m"));
+  ASSERT_TRUE(session.wait_for([](const ScreenDump& screen) { return red_pixels(screen) > 20 && pointer_pixels(screen) > 5000; }))
+      << "no map; " << log();
+  ASSERT_TRUE(session.type("x"));
+  ASSERT_TRUE(session.wait_for([](const ScreenDump& screen) {
+    return pointer_pixels(screen) > 5 && pointer_pixels(screen) < 5000;
+  })) << log();
+  search("after a map", Seen::kUnderline);
 }
 
 INSTANTIATE_TEST_SUITE_P(
