@@ -15,7 +15,10 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <regex>
 #include <string>
 #include <thread>
 
@@ -41,6 +44,20 @@ bool screen_holds(const Screen& screen, std::string_view text) {
   for (const std::string& line : screen)
     if (line.find(text) != std::string::npos) return true;
   return false;
+}
+
+std::string file_text(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+/// Polls `check` every 20 ms until it holds or `limit` has passed.
+template <typename Check>
+bool eventually(Check check, Clock::duration limit) {
+  for (const auto give_up = Clock::now() + limit;; std::this_thread::sleep_for(20ms)) {
+    if (check()) return true;
+    if (Clock::now() >= give_up) return false;
+  }
 }
 
 bool sdl_has_audio_driver(std::string_view name) {
@@ -143,6 +160,74 @@ TEST_F(Ending, EscEndsAtOnceWhateverTheSoundDeviceDoes) {
     session_.reset();
     if (reader >= 0) close(reader);
   }
+}
+
+// tmux 3.3a tells neither the cursor's shape nor its colour, but it tells
+// the pane's text with its colours, the cursor's place and visibility and
+// the pane's modes, and what the guide wrote can be read from the pane:
+// after a run through the list, the search with Ins, a park's page and its
+// map, the pane is as the shell had it (its line on row 19, the cursor
+// below it, the terminal's own colours, no leftover text), every mode
+// tmux tells is as before, and the guide sent nothing that sets the
+// cursor's shape or colour, which it could not have given back.
+TEST_F(Ending, TmuxsPaneAfterTheGuideIsAsTheShellHadIt) {
+  const fs::path dir = folder_.path();
+  std::ofstream(dir / "wrapper.sh") << "cd " << shell_quote(dir.string()) << "\n"
+                                    << "export LC_ALL=C.UTF-8 TERM=tmux-256color SDL_AUDIODRIVER=dummy\n"
+                                    << "stty -echo\n"
+                                    << "printf '\\033[19;1Hthe shell before the guide\\033[20;1H'\n"
+                                    << "touch ready\n"
+                                    << "while [ ! -e go ]; do sleep 0.05; done\n"
+                                    << shell_quote((binary_dir() / "parkguide").string()) << ' '
+                                    << shell_quote(kBundled.string()) << "\n"
+                                    << "echo $? > status\n"
+                                    << "exec sleep 600\n";
+  session_ = std::make_unique<TmuxSession>(80, 43, "sh " + shell_quote((dir / "wrapper.sh").string()));
+  ASSERT_TRUE(session_->started());
+  ASSERT_TRUE(eventually([&] { return fs::exists(dir / "ready"); }, 30s));
+  const std::string modes =
+      "#{cursor_flag} #{cursor_x},#{cursor_y} #{alternate_on} #{keypad_flag} #{keypad_cursor_flag} #{insert_flag} "
+      "#{origin_flag} #{wrap_flag} #{scroll_region_upper}-#{scroll_region_lower} #{mouse_any_flag}#{mouse_button_flag}"
+      "#{mouse_all_flag}#{mouse_sgr_flag}#{mouse_standard_flag}#{mouse_utf8_flag} #{pane_in_mode}";
+  // Once the shell's line shows.
+  ASSERT_TRUE(wait_for("the shell before the guide"));
+  const Screen text = session_->screen(), colours = session_->screen(true);
+  const std::string found = session_->format(modes);
+  ASSERT_EQ(0, session_->tmux({"pipe-pane", "-O", "cat > " + shell_quote((dir / "sent").string())}).status);
+  std::ofstream(dir / "go") << "";
+
+  ASSERT_TRUE(open_list()) << ::testing::PrintToString(session_->screen());
+  session_->type("s");
+  ASSERT_TRUE(wait_for("Enter search criteria:")) << ::testing::PrintToString(session_->screen());
+  session_->send("IC");  // Insert
+  session_->type("1");
+  session_->send("Enter");
+  ASSERT_TRUE(wait_for("Press any key.")) << ::testing::PrintToString(session_->screen());
+  session_->type("x");
+  ASSERT_TRUE(wait_for("\u25BA")) << ::testing::PrintToString(session_->screen());
+  session_->send("Enter");
+  ASSERT_TRUE(wait_for("Press <M> for a map")) << ::testing::PrintToString(session_->screen());
+  session_->type("m");
+  ASSERT_TRUE(session_->wait_for([](const Screen& screen) { return !screen_holds(screen, "Press <M>"); }, 20s));
+  session_->type("x");
+  ASSERT_TRUE(wait_for("\u25BA")) << ::testing::PrintToString(session_->screen());
+  // The list drops keys typed while it handles one: Esc until it ends.
+  for (auto give_up = Clock::now() + 20s; !fs::exists(dir / "status") && Clock::now() < give_up;) {
+    session_->send("Escape");
+    eventually([&] { return fs::exists(dir / "status"); }, 500ms);
+  }
+  ASSERT_TRUE(eventually([&] { return file_text(dir / "status") == "0\n"; }, 10s)) << file_text(dir / "status");
+
+  EXPECT_EQ(found, session_->format(modes)) << "(cursor shown, place, alternate screen, keypad, cursor keys, insert, "
+                                               "origin, wrap, scroll region, mouse, pane mode)";
+  EXPECT_EQ(text, session_->screen()) << "the pane's text";
+  EXPECT_EQ(colours, session_->screen(true)) << "the pane's colours";
+  session_->tmux({"pipe-pane"});
+  const std::string sent = file_text(dir / "sent");
+  EXPECT_NE(std::string::npos, sent.find("\x1b[?1049h")) << "the guide's output was not read";
+  EXPECT_FALSE(std::regex_search(sent, std::regex("\x1b\\[[0-9]* q"))) << "a cursor shape sent";
+  EXPECT_FALSE(std::regex_search(sent, std::regex("\x1b\\]12;[^?]"))) << "a cursor colour sent (not asked)";
+  EXPECT_EQ(std::string::npos, sent.find("\x1b]112")) << "the cursor colour reset";
 }
 
 /// `folder`/bin/parkguide, a copy of the build's program, with `sound`
