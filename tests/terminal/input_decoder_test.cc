@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "console/keyboard.h"
 
 namespace kpg {
 namespace {
@@ -135,6 +138,48 @@ const std::vector<Case> kKeypadInApplicationMode = {
 };
 
 TEST(DecodeInput, KeypadInApplicationMode) { expect_decodes(kKeypadInApplicationMode); }
+
+// What keypad 2 and the main row's 2 sent with the keypad in application
+// mode (as the guide sets it), recorded under a virtual display with the
+// display's Num Lock off and on, and what the guide then makes of them: in
+// the list, whose byte forces Num Lock off, and in the search's entry,
+// which has the user's Num Lock. Only xterm, asked to leave its own Num
+// Lock handling, tells keypad 2 from the main row's 2 with Num Lock on;
+// urxvt and mlterm tell them apart only with Num Lock off, Konsole never
+// (its keypad 2 is the grey Down key's sequence with Num Lock off).
+TEST(DecodeInput, EachTerminalsKeypadInTheListAndTheEntry) {
+  struct Recorded {
+    const char* terminal;
+    bool num_lock;
+    const char* key;
+    std::string bytes;
+    std::string in_list;   ///< the key text with the list's byte
+    std::string in_entry;  ///< with the user's Num Lock
+  } cases[] = {
+      {"xterm, keypad apart", true, "keypad 2", "\x1bOr", std::string("\0P", 2), "2"},
+      {"xterm, keypad apart", true, "main 2", "2", "2", "2"},
+      {"xterm, keypad apart", false, "keypad 2", "\x1bOB", std::string("\0P", 2), std::string("\0P", 2)},
+      {"xterm", true, "keypad 2", "2", "2", "2"},
+      {"urxvt", false, "keypad 2", "\x1bOr", std::string("\0P", 2), std::string("\0P", 2)},
+      {"urxvt", true, "keypad 2", "2", "2", "2"},
+      {"mlterm", false, "keypad 2", "\x1bOr", std::string("\0P", 2), std::string("\0P", 2)},
+      {"mlterm", true, "keypad 2", "2", "2", "2"},
+      {"Konsole", false, "keypad 2", "\x1b[B", std::string("\0P", 2), std::string("\0P", 2)},
+      {"Konsole", true, "keypad 2", "2", "2", "2"},
+  };
+  for (const Recorded& c : cases) {
+    SCOPED_TRACE(std::string(c.terminal) + ": " + c.key + (c.num_lock ? ", Num Lock on" : ", Num Lock off"));
+    const DecodedInput decoded = decode_input(c.bytes, true);
+    ASSERT_EQ(1u, decoded.keys.size());
+    std::uint8_t list = kCapsLockFlag;
+    std::uint8_t entry = c.num_lock ? kNumLockFlag : 0;
+    const std::optional<QueuedKey> listed = translate_key(decoded.keys[0], list);
+    const std::optional<QueuedKey> entered = translate_key(decoded.keys[0], entry);
+    ASSERT_TRUE(listed && entered);
+    EXPECT_EQ(c.in_list, listed->text);
+    EXPECT_EQ(c.in_entry, entered->text);
+  }
+}
 
 const std::vector<Case> kExtendedKeyReports = {
     {"\x1b[99;5u", "<c-c>"},
