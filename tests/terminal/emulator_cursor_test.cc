@@ -349,15 +349,22 @@ TEST(MltermEntryCursor, HiddenThenABlockAndAfterAMapAnUnderlineThenABlock) {
     ASSERT_TRUE(session.wait_for([](const ScreenDump& screen) { return pointer_pixels(screen) > 5; })) << log();
   };
   search("before a map", Seen::kNothing);
-  // A park's page, its map, and back to the list.
+  // A park's page (its name on a light grey bar), its map (mostly sea,
+  // far bluer than the pointer), and back to the list; each key once the
+  // screen before it shows, as each screen drops the keys typed before.
+  auto grey_bar = [](const ScreenDump& screen) {
+    return pixels(screen, [](int red, int green, int blue) {
+      return red == green && green == blue && red > 150 && red < 200;
+    });
+  };
   ASSERT_TRUE(session.key("Return"));
-  ASSERT_TRUE(session.wait_for([](const ScreenDump& screen) { return pointer_pixels(screen) == 0; })) << log();
+  ASSERT_TRUE(session.wait_for([&](const ScreenDump& screen) { return pointer_pixels(screen) == 0 && grey_bar(screen) > 300; }))
+      << "no park's page; " << log();
   ASSERT_TRUE(session.type("m"));
-  ASSERT_TRUE(session.wait_for([](const ScreenDump& screen) { return red_pixels(screen) > 20 && pointer_pixels(screen) > 5000; }))
-      << "no map; " << log();
+  ASSERT_TRUE(session.wait_for([](const ScreenDump& screen) { return pointer_pixels(screen) > 20000; })) << "no map; " << log();
   ASSERT_TRUE(session.type("x"));
   ASSERT_TRUE(session.wait_for([](const ScreenDump& screen) {
-    return pointer_pixels(screen) > 5 && pointer_pixels(screen) < 5000;
+    return pointer_pixels(screen) > 5 && pointer_pixels(screen) < 2000;
   })) << log();
   search("after a map", Seen::kUnderline);
 }

@@ -386,10 +386,21 @@ TEST(XtermKeys, TheKeypadApartFromTheMainRowWithNumLockOn) {
   ASSERT_TRUE(session.type("x"));
   ASSERT_TRUE(session.wait_for([&](const ScreenDump& screen) { return pointer_y(screen).has_value(); }));
 
-  // Num Lock off on a park's page, then the list again.
+  // Num Lock off on a park's page (its name on a light grey bar), then
+  // the list again.
+  auto grey_bar = [](const ScreenDump& screen) {
+    int count = 0;
+    for (int y = 0; y < std::min(1000, screen.height()); ++y)
+      for (int x = 0; x < std::min(900, screen.width()); ++x) {
+        const std::uint32_t rgb = screen.rgb(x, y);
+        const int r = rgb >> 16 & 255, g = rgb >> 8 & 255, b = rgb & 255;
+        count += r == g && g == b && r > 150 && r < 200;
+      }
+    return count;
+  };
   mark();
   ASSERT_TRUE(session.key("Return"));
-  ASSERT_TRUE(session.wait_for([&](const ScreenDump& screen) { return !pointer_y(screen); }))
+  ASSERT_TRUE(session.wait_for([&](const ScreenDump& screen) { return !pointer_y(screen) && grey_bar(screen) > 300; }))
       << "no park's page; " << file_text(log).substr(from);
   ASSERT_TRUE(session.key("Num_Lock"));
   ASSERT_TRUE(logged("locks changed: locks: none")) << file_text(log).substr(from);
