@@ -207,10 +207,20 @@ TEST_F(Ending, TmuxsPaneAfterTheGuideIsAsTheShellHadIt) {
   ASSERT_TRUE(wait_for("\u25BA")) << ::testing::PrintToString(session_->screen());
   session_->send("Enter");
   ASSERT_TRUE(wait_for("Press <M> for a map")) << ::testing::PrintToString(session_->screen());
-  session_->type("m");
-  ASSERT_TRUE(session_->wait_for([](const Screen& screen) { return !screen_holds(screen, "Press <M>"); }, 20s));
-  session_->type("x");
-  ASSERT_TRUE(wait_for("\u25BA")) << ::testing::PrintToString(session_->screen());
+  // The page and the map drop the keys typed before they wait: each key
+  // again until it has acted.
+  bool mapped = false;
+  for (auto give_up = Clock::now() + 30s; !mapped && Clock::now() < give_up;) {
+    session_->type("m");
+    mapped = session_->wait_for([](const Screen& screen) { return !screen_holds(screen, "Press <M>"); }, 1s);
+  }
+  ASSERT_TRUE(mapped) << ::testing::PrintToString(session_->screen());
+  bool listed = false;
+  for (auto give_up = Clock::now() + 30s; !listed && Clock::now() < give_up;) {
+    session_->type("x");
+    listed = session_->wait_for([](const Screen& screen) { return screen_holds(screen, "\u25BA"); }, 1s);
+  }
+  ASSERT_TRUE(listed) << ::testing::PrintToString(session_->screen());
   // The list drops keys typed while it handles one: Esc until it ends.
   for (auto give_up = Clock::now() + 20s; !fs::exists(dir / "status") && Clock::now() < give_up;) {
     session_->send("Escape");
