@@ -30,6 +30,7 @@
 #include "graphics/graphics_screen.h"
 #include "host/terminal/debug_log.h"
 #include "host/terminal/terminal_answers.h"
+#include "tests/support/fake_x_server.h"
 #include "tests/support/pseudo_terminals.h"
 #include "tests/support/refused_threads.h"
 #include "tests/support/temp_folder.h"
@@ -879,6 +880,33 @@ TEST_F(TerminalHostTest, XtermsKeypadApartOnlyWhereTheDisplayTellsNumLock) {
       EXPECT_EQ(std::string::npos, output.find("1035"));
     }
   }
+  unsetenv("DISPLAY");
+}
+
+// A display that takes the connection and never answers is given up after
+// half a second: xterm's keypad, set apart while its lights were awaited,
+// is given back then, while the guide still shows, so that the keypad
+// types xterm's own digits again rather than keys no lights can tell.
+TEST_F(TerminalHostTest, XtermsKeypadGivenBackWhenTheDisplayIsGivenUp) {
+  testing::FakeXServer server(testing::FakeXServer::Kind::kSilent, false);
+  ASSERT_TRUE(server.started());
+  setenv("DISPLAY", server.display().c_str(), 1);
+  PseudoTerminal terminal(80, 25);
+  terminal.answer_queries("\x1bP>|XTerm(379)\x1b\\\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c");
+  std::size_t given_back = std::string::npos;
+  {
+    auto host = host_on(terminal);
+    View list(80, 25, "Aldrevane Gorge");
+    host->present(list.view);
+    ASSERT_TRUE(terminal.wait_for("\x1b[?1035s\x1b[?1035l")) << "not set apart while the lights were awaited";
+    EXPECT_EQ(HostEvent::kTimeout, host->wait_event(host->now() + Micros(1'500'000)).kind);
+    ASSERT_TRUE(terminal.wait_for("\x1b[?1035r")) << "not given back when the display was given up";
+    given_back = terminal.output().find("\x1b[?1035r");
+  }
+  ASSERT_TRUE(terminal.wait_for("\x1b[?1049l"));
+  const std::string output = terminal.output();
+  EXPECT_LT(given_back, output.find("\x1b[?1049l")) << "given back only at the end";
+  EXPECT_EQ(given_back, output.rfind("\x1b[?1035r")) << "given back twice";
   unsetenv("DISPLAY");
 }
 
