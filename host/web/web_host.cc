@@ -121,7 +121,11 @@ void WebHost::teletype(std::string_view text) {
   show();
 }
 
-void WebHost::show() {
+void WebHost::show() { unshown_ = true; }
+
+void WebHost::show_presented() {
+  if (!unshown_) return;
+  unshown_ = false;
   draw();
   const ShownScreen shown = readable();
   const std::string text = screen_text(shown);
@@ -157,6 +161,9 @@ HostEvent WebHost::wait_event(std::optional<Micros> deadline) {
   // A screen is announced when the guide waits on it for a key or a while,
   // not for the moments of a tone or of the search's run through the parks.
   if (!deadline || *deadline - now() >= kAnnouncedWait) {
+    // Such a wait gives the page control: drawn now, before the words
+    // change the page, the drawing finds the page's layout up to date.
+    show_presented();
     const std::string words = announcer_.at_wait(readable());
     if (!words.empty()) page_announce(words.c_str());
   }
@@ -187,6 +194,9 @@ HostEvent WebHost::wait_event(std::optional<Micros> deadline) {
     if (deadline && at >= *deadline) return HostEvent{};
     std::optional<Micros> wake = deadline;
     if (auto blink = screen_.next_blink_redraw(at)) wake = wake ? std::min(*wake, *blink) : *blink;
+    // The browser shows the page only while the program waits; a wait that
+    // ends at once (the console looking for a break key) gives it nothing.
+    show_presented();
     // Rounded up, so the wait never ends just short of the moment.
     page_wait_input(wake ? std::ceil(static_cast<double>((*wake - at).count()) / 1000.0) : -1.0);
   }

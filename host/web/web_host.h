@@ -46,9 +46,16 @@ class WebHost : public Host {
   /// Shown at 80 x 25 from the top-left until the program's own screens
   /// replace it.
   void teletype(std::string_view text) override;
+  /// Shows what was presented since the program last gave the page control;
+  /// for the end of a run, after which nothing waits.
+  void show_presented();
 
  private:
-  /// Draws what the screen shows and gives the page its text.
+  /// Notes that the screen changed. The browser shows nothing while the
+  /// program runs, so what is presented is drawn when the program gives the
+  /// page control (a wait that yields, the end): a run of screens between
+  /// two such waits, the blank one the host starts with among them, costs
+  /// one drawing.
   void show();
   /// The screen as text can be read: on the graphics screen, its printed
   /// text in the cells.
@@ -66,6 +73,7 @@ class WebHost : public Host {
   std::vector<KeyPress> pending_;   ///< presses of one event not yet handed out
   Announcer announcer_;
   GraphicsScreen::PrintedText printed_{};  ///< the graphics screen's text when last presented
+  bool unshown_ = false;  ///< presented since last drawn
 };
 
 }  // namespace kpg

@@ -16,6 +16,7 @@ int run_guide() {
     kpg::WebHost host;
     kpg::Console console(host, "/data");
     end = kpg::run_program(console);
+    host.show_presented();  // the last screen, which no wait followed
   }
   page_ended(end.status, end.message.c_str());
   return end.status;
