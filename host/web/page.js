@@ -94,7 +94,7 @@ var guidePage = (function () {
     if (units.width !== areaWidth && wake) wake();
     areaWidth = units.width;
     if (!image) return;  // nothing painted yet: the program is not running
-    const shown = shownArea(canvas.width, canvas.height, units.width, units.height);
+    const shown = shownArea(image.width, image.height, units.width, units.height);
     canvas.style.width = shown.width / units.unit + 'px';
     canvas.style.height = shown.height / units.unit + 'px';
     canvas.style.left = shown.x / units.unit + 'px';
@@ -108,20 +108,25 @@ var guidePage = (function () {
   if (window.visualViewport) window.visualViewport.addEventListener('resize', layout);
 
   const loading = document.getElementById('loading');
+  // The program keeps the whole picture at `rgba`; the canvas takes the
+  // changed part straight from the program's memory, with no copy made here.
   page.paint = function (width, height, rgba, x, y, w, h) {
-    loading.classList.add('done');
     if (!image || image.width !== width || image.height !== height) {
+      // Laid out before the canvas takes its size and the loading screen
+      // goes, while the page's layout is still up to date: asking the
+      // page's size then costs no layout of its own.
+      image = {width, height};
+      layout();
       canvas.width = width;
       canvas.height = height;
-      image = context2d.createImageData(width, height);
-      layout();
       x = 0; y = 0; w = width; h = height;
     }
-    for (let row = y; row < y + h; ++row) {
-      const start = (row * width + x) * 4;
-      image.data.set(HEAPU8.subarray(rgba + start, rgba + start + w * 4), start);
+    if (!loading.classList.contains('done')) {
+      loading.classList.add('done');
+      afterFirstFrame();
     }
-    context2d.putImageData(image, 0, 0, x, y, w, h);
+    const view = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height);
+    context2d.putImageData(view, 0, 0, x, y, w, h);
   };
 
   let shownText = '';
@@ -288,10 +293,16 @@ var guidePage = (function () {
     if (event.pointerType === 'touch') showKeyBar(true);
   });
   // The end notice keeps clear of the key bar, above it or beside it.
+  // Set only when it changes (unset is the style sheet's 0px): a property
+  // set on the body, even to the same value, has the whole page laid out
+  // again.
+  const setBodyProperty = (name, value) => {
+    if ((document.body.style.getPropertyValue(name) || '0px') !== value) document.body.style.setProperty(name, value);
+  };
   new ResizeObserver(() => {
     const beside = document.body.classList.contains('beside');
-    document.body.style.setProperty('--bar-height', keyBar.hidden || beside ? '0px' : keyBar.offsetHeight + 'px');
-    document.body.style.setProperty('--bar-width', keyBar.hidden || !beside ? '0px' : keyBar.offsetWidth + 'px');
+    setBodyProperty('--bar-height', keyBar.hidden || beside ? '0px' : keyBar.offsetHeight + 'px');
+    setBodyProperty('--bar-width', keyBar.hidden || !beside ? '0px' : keyBar.offsetWidth + 'px');
   }).observe(keyBar);
 
   // The bar's H where the screen offers help (the title).
@@ -300,7 +311,7 @@ var guidePage = (function () {
     anyKey = asksAnyKey;
     if (helpKey.hidden === offersHelp) {
       helpKey.hidden = !offersHelp;
-      layout();
+      if (!keyBar.hidden) layout();  // a hidden bar takes none of the page's area
     }
     if (entering === isEntering) return;
     entering = isEntering;
@@ -481,10 +492,21 @@ var guidePage = (function () {
   // After the first visit the guide opens with no network. The worker's
   // script is always asked of the server, whatever the HTTP cache holds,
   // so that a new build is found on the next visit.
-  if ('serviceWorker' in navigator) {
-    window.addEventListener('load', () =>
-      navigator.serviceWorker.register('service_worker.js', {updateViaCache: 'none'}).catch(() => {}));
+  // Registered once the first picture is on the screen: a new worker
+  // fetches and checks every file of the guide, which would otherwise
+  // compete with the page's own start. A page whose program never draws
+  // registers it a while after its load all the same, so that the worker
+  // can still heal a damaged copy.
+  let workerAsked = false;
+  function registerWorker() {
+    if (workerAsked || !('serviceWorker' in navigator)) return;
+    workerAsked = true;
+    navigator.serviceWorker.register('service_worker.js', {updateViaCache: 'none'}).catch(() => {});
   }
+  function afterFirstFrame() {
+    requestAnimationFrame(() => setTimeout(registerWorker, 0));
+  }
+  window.addEventListener('load', () => setTimeout(registerWorker, 2000));
 
   return page;
 })();
