@@ -4,7 +4,6 @@
 // functions of guidePage; nothing here decides what the guide does.
 var guidePage = (function () {
   'use strict';
-  const kDataFiles = ['KSTVPARK.DAT', 'KSTVMAP.DAT', 'KSTVMAP.PIC'];
   // The first tone after a silence is placed this far ahead of the audio
   // clock, more than the page's own work between two tones of a run takes.
   const kToneLead = 0.03;
@@ -39,20 +38,37 @@ var guidePage = (function () {
     showText.textContent = shown ? 'Hide the text' : 'Show the text';
   });
 
-  // Everything is fetched while the program itself loads; a file that
+  const kDataFiles = ['KSTVPARK.DAT', 'KSTVMAP.DAT', 'KSTVMAP.PIC'];
+
+  // The data files are fetched while the program is compiled, after the
+  // page's own files, whose way they would be in. The program starts
+  // without them: the title needs none, so keys are held back until the
+  // files are in, and the guide reads them only after a key. A file that
   // cannot be had is left out, and the guide reports it as not found.
+  let filesIn = false;
   const files = Promise.all(kDataFiles.map((name) =>
     fetch(name, {cache: 'no-cache'}).then((r) => (r.ok ? r.arrayBuffer() : null), () => null)));
   Module['preRun'] = [function () {
-    addRunDependency('guide-data');
+    FS.mkdir('/data');
     files.then((contents) => {
-      FS.mkdir('/data');
       contents.forEach((bytes, i) => {
         if (bytes) FS.writeFile('/data/' + kDataFiles[i], new Uint8Array(bytes));
       });
-      removeRunDependency('guide-data');
+      filesIn = true;
+      if (keys.length && wake) wake();
     });
   }];
+  // The program the page's head compiled while this script loaded.
+  if (window.guideProgram) {
+    Module['instantiateWasm'] = function (imports, receive) {
+      guideProgram.then((module) => WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module)),
+                        () => fetch('parkguide.wasm').then((r) => r.arrayBuffer())
+                            .then((bytes) => WebAssembly.instantiate(bytes, imports))
+                            .then((made) => receive(made.instance, made.module)))
+          .catch((reason) => abort(reason));
+      return {};
+    };
+  }
 
   let image = null;
   const keys = [];
@@ -323,6 +339,7 @@ var guidePage = (function () {
   let flagBits = null;
   page.keyFlags = function (bits) { flagBits = bits; };
   page.takeKey = function (code, codeSize, key, keySize) {
+    if (!filesIn) return 0;
     const next = keys.shift();
     if (!next) return 0;
     awaitingKey = false;
@@ -336,7 +353,7 @@ var guidePage = (function () {
 
   // Until a key arrives, or `milliseconds` pass (negative: no limit).
   page.waitInput = function (milliseconds) {
-    if (keys.length) return Promise.resolve();
+    if (keys.length && filesIn) return Promise.resolve();
     return new Promise((resolve) => {
       let timer = null;
       wake = () => {
