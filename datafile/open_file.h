@@ -1,7 +1,8 @@
 // Opening a data file read-only and reading it, with the system's
 // failures mapped onto the program's file errors. Shared by the
 // field reader and the picture loader; what the system does is in
-// open_file.cc (POSIX) and open_file_windows.cc.
+// open_file.cc (POSIX) and open_file_windows.cc, and open_file_memory.cc
+// serves the web page's files from memory.
 #pragma once
 
 #include <cstddef>

@@ -48,11 +48,19 @@ var guidePage = (function () {
   let filesIn = false;
   const files = Promise.all(kDataFiles.map((name) =>
     fetch(name, {cache: 'no-cache'}).then((r) => (r.ok ? r.arrayBuffer() : null), () => null)));
+  // Each one handed to the program, which keeps a copy of it.
+  function handOver(name, bytes) {
+    const size = lengthBytesUTF8(name) + 1;
+    const at = Module._malloc(size + bytes.byteLength);
+    stringToUTF8(name, at, size);
+    HEAPU8.set(new Uint8Array(bytes), at + size);
+    Module._guide_data_file(at, at + size, bytes.byteLength);
+    Module._free(at);
+  }
   Module['preRun'] = [function () {
-    FS.mkdir('/data');
     files.then((contents) => {
       contents.forEach((bytes, i) => {
-        if (bytes) FS.writeFile('/data/' + kDataFiles[i], new Uint8Array(bytes));
+        if (bytes) handOver(kDataFiles[i], bytes);
       });
       filesIn = true;
       if (keys.length && wake) wake();
