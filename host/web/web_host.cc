@@ -140,19 +140,19 @@ void WebHost::draw() {
   const PixelRect changed = renderer_.render(screen_.shown(), phase_);
   const ScreenImage& image = renderer_.image();
   if (changed.empty()) return;
-  rgba_.resize(static_cast<std::size_t>(image.width() * image.height() * 4));
+  rgba_.resize(static_cast<std::size_t>(image.width() * image.height()));
   for (int y = changed.y; y < changed.y + changed.height; ++y) {
     const std::span<const std::uint32_t> row = image.row(y);
-    std::uint8_t* out = rgba_.data() + static_cast<std::size_t>((y * image.width() + changed.x) * 4);
+    std::uint32_t* out = rgba_.data() + static_cast<std::size_t>(y * image.width() + changed.x);
+    // Red, green, blue and an opaque alpha in that order of bytes: one word
+    // each, as WebAssembly's memory is little-endian.
     for (int x = changed.x; x < changed.x + changed.width; ++x) {
-      const Rgb8 c = unpack_rgb(row[static_cast<std::size_t>(x)]);
-      *out++ = c.red;
-      *out++ = c.green;
-      *out++ = c.blue;
-      *out++ = 0xFF;
+      const std::uint32_t pixel = row[static_cast<std::size_t>(x)];
+      *out++ = 0xFF000000u | (pixel & 0xFFu) << 16 | (pixel & 0xFF00u) | (pixel >> 16 & 0xFFu);
     }
   }
-  page_paint(image.width(), image.height(), rgba_.data(), changed.x, changed.y, changed.width, changed.height);
+  page_paint(image.width(), image.height(), reinterpret_cast<const std::uint8_t*>(rgba_.data()), changed.x, changed.y,
+             changed.width, changed.height);
 }
 
 // --- Waiting ---------------------------------------------------------------

@@ -68,7 +68,7 @@ class WebHost : public Host {
   ScreenRenderer renderer_;
   BlinkingScreen screen_;
   BlinkPhase phase_;
-  std::vector<std::uint8_t> rgba_;  ///< the picture as the canvas takes it
+  std::vector<std::uint32_t> rgba_;  ///< the picture as the canvas takes it (RGBA bytes)
   BrowserKeyboard keyboard_;
   std::vector<KeyPress> pending_;   ///< presses of one event not yet handed out
   Announcer announcer_;
