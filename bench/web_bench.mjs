@@ -3,21 +3,31 @@
 //
 //   node bench/web_bench.mjs [SITE]
 //
-// - the bundle as a server sends it: each file of the page's folder
-//   gzip-compressed (level 6, the usual servers' choice), the total of what
+// - the bundle as a server sends it: each file of the page's folder in the
+//   brotli form the build writes beside it, else gzip-compressed (level 6,
+//   the usual servers' choice, as serve-web does for the data files), the
+//   compressed forms themselves not counted again; the total of what
 //   a visit loads (the page, its script, program, worker, manifest and the
 //   data files) and the home-screen icons apart;
 // - navigation to the title painted: from the navigation's start to the
 //   title's pixels put on the canvas, and to the page's first contentful
 //   paint, for 6 loads each with an empty cache (the first apart, as the
 //   browser's own start-up falls into it);
+// - a cold load to the title against a page with one canvas, both served
+//   by scripts/serve-web (as ./run --web serves the page): the medians of 8
+//   loads each, taken in turn, and their ratio; then where one cold load's
+//   time goes, from chromium's trace and the page's resource timing: the
+//   page's own files arriving, the script's run, the program's compiling
+//   and instantiating, and its run to the title;
 // - the tab's CPU while it waits 10 s for a key on the list: the renderer's
 //   main-thread task time as chromium counts it, and the CPU time of all of
 //   chromium's processes; the same on the title, where the cursor blinks,
 //   and chromium's own on an empty page.
 //
 // SITE defaults to build-web/site.
-import {readdirSync, readFileSync, statSync} from 'node:fs';
+import {spawn} from 'node:child_process';
+import {mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync} from 'node:fs';
+import {tmpdir} from 'node:os';
 import {dirname, join, resolve} from 'node:path';
 import {fileURLToPath} from 'node:url';
 import {gzipSync} from 'node:zlib';
@@ -28,13 +38,14 @@ const here = dirname(fileURLToPath(import.meta.url));
 const site = resolve(process.argv[2] || join(here, '../build-web/site'));
 
 function bundleSizes() {
-  console.log('bundle (bytes: raw, gzip -6)');
+  console.log('bundle (bytes: raw, gzip -6, or the brotli form written beside it, which serve-web sends)');
   let raw = 0, compressed = 0, iconsRaw = 0, iconsCompressed = 0;
-  for (const name of readdirSync(site).sort()) {
+  const names = readdirSync(site);
+  for (const name of names.sort()) {
     const file = join(site, name);
-    if (!statSync(file).isFile()) continue;
+    if (!statSync(file).isFile() || name.endsWith('.br') || name.endsWith('.gz')) continue;
     const bytes = readFileSync(file);
-    const gzipped = gzipSync(bytes, {level: 6}).length;
+    const gzipped = names.includes(name + '.br') ? statSync(file + '.br').size : gzipSync(bytes, {level: 6}).length;
     if (name.endsWith('.png')) {
       iconsRaw += bytes.length;
       iconsCompressed += gzipped;
@@ -210,11 +221,123 @@ async function keyToTone(browser, url) {
               `largest ${Math.max(...delays).toFixed(1)} ms (${delays.map((d) => d.toFixed(1)).join(', ')}); goal under 50 ms`);
 }
 
+// scripts/serve-web serving `folder` on a free port: {url, stop}.
+function serveWeb(folder) {
+  const child = spawn(join(here, '../scripts/serve-web'), [folder], {env: {...process.env, KPG_WEB_PORT: '0'},
+                                                                     stdio: ['ignore', 'pipe', 'ignore']});
+  return new Promise((resolveUrl, reject) => {
+    let out = '';
+    child.stdout.on('data', (chunk) => {
+      out += chunk;
+      const match = out.match(/Open (http:\/\/\S+) in a browser/);
+      if (match) resolveUrl({url: match[1], stop: () => child.kill()});
+    });
+    child.on('exit', (status) => reject(new Error(`serve-web ended with ${status}`)));
+  });
+}
+
+// The least a page can do to show the title: one canvas, drawn by a script
+// in the page itself, the moment of the drawing noted as the guide's is.
+const kOneCanvas = `<!doctype html>
+<html lang="en"><head><meta charset="utf-8"><title>One canvas</title></head>
+<body style="margin:0;background:#000">
+<canvas id="screen" width="720" height="400"></canvas>
+<script>
+const context = document.getElementById('screen').getContext('2d');
+context.fillStyle = '#aaa';
+context.font = '16px monospace';
+context.fillText('Press H for help', 8, 20);
+window.drawnAt = performance.now();
+</script>
+</body></html>
+`;
+
+// A cold load (a new browser context, nothing cached, no worker) to the
+// title on the page's clock. Nothing asks the page anything until the title
+// should long be there, so that the asking does not slow the start.
+async function coldTitle(browser, url, trace = null) {
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  if (trace) await browser.startTracing(page, {categories: trace});
+  await page.goto(url);
+  await new Promise((r) => setTimeout(r, 500));
+  await waitForText(page, 'Press H for help');
+  const result = await page.evaluate(() => ({
+    title: guidePage.shown.find((entry) => entry.text.includes('Press H for help')).at,
+    files: performance.getEntriesByType('resource').map((r) => ({
+      name: r.name.split('/').pop(), start: r.startTime, end: r.responseEnd})),
+    html: performance.getEntriesByType('navigation')[0].responseEnd,
+  }));
+  if (trace) result.events = JSON.parse((await browser.stopTracing()).toString()).traceEvents;
+  await context.close();
+  return result;
+}
+
+async function coldAgainstOneCanvas(browser) {
+  const canvasFolder = mkdtempSync(join(tmpdir(), 'one-canvas-'));
+  writeFileSync(join(canvasFolder, 'index.html'), kOneCanvas);
+  const guide = await serveWeb(site), canvas = await serveWeb(canvasFolder);
+  try {
+    const guideTimes = [], canvasTimes = [];
+    for (let i = 0; i < 9; ++i) {
+      const context = await browser.newContext();
+      const page = await context.newPage();
+      await page.goto(canvas.url);
+      await page.waitForFunction(() => window.drawnAt !== undefined);
+      const drawn = await page.evaluate(() => window.drawnAt);
+      await context.close();
+      const {title} = await coldTitle(browser, guide.url);
+      if (i === 0) continue;  // the browser's first pages
+      canvasTimes.push(drawn);
+      guideTimes.push(title);
+    }
+    const list = (values) => values.map((v) => v.toFixed(0)).join(', ');
+    console.log(`cold load, both from scripts/serve-web: the title ${median(guideTimes).toFixed(1)} ms ` +
+                `(${list(guideTimes)}); one canvas ${median(canvasTimes).toFixed(1)} ms (${list(canvasTimes)}); ` +
+                `${(median(guideTimes) / median(canvasTimes)).toFixed(2)} x; goal 1.5 x`);
+
+    // Where one cold load's time goes.
+    const {title, files, html, events} = await coldTitle(browser, guide.url, [
+      'devtools.timeline', 'disabled-by-default-devtools.timeline', 'v8.wasm', 'blink.user_timing', 'loading']);
+    const start = events.find((e) => e.name === 'navigationStart' && e.args?.data?.isLoadingMainFrame &&
+                                     e.args.data.documentLoaderURL?.startsWith('http'));
+    const at = (e) => (e.ts - start.ts) / 1000;
+    const main = events.filter((e) => e.pid === start.pid && e.tid === start.tid && e.ts >= start.ts);
+    const first = (name, test = () => true) => main.find((e) => e.name === name && test(e));
+    const script = first('EvaluateScript', (e) => e.args?.data?.url?.endsWith('parkguide.js'));
+    const compiled = first('wasm.FinishStreaming') ?? first('v8.wasm.compileConsumeDone');
+    const instantiated = first('wasm.AsyncInstantiate') ?? first('wasm.SyncInstantiate');
+    const layouts = main.filter((e) => e.name === 'Layout' && at(e) < title);
+    const arrived = (name) => files.find((f) => f.name === name);
+    console.log('  where one cold load goes (ms from the navigation\'s start):');
+    console.log(`    the page received                      ${html.toFixed(1)}`);
+    for (const name of ['parkguide.js', 'parkguide.wasm']) {
+      const file = arrived(name);
+      if (file) console.log(`    ${name.padEnd(15)} asked ${file.start.toFixed(1).padStart(5)}, received ${file.end.toFixed(1)}`);
+    }
+    if (script) console.log(`    the script run                         ${at(script).toFixed(1)} to ${(at(script) + script.dur / 1000).toFixed(1)}`);
+    if (compiled) console.log(`    the program compiled (streaming)       by ${(at(compiled) + (compiled.dur ?? 0) / 1000).toFixed(1)}`);
+    if (instantiated) console.log(`    the program instantiated, main() runs  ${at(instantiated).toFixed(1)}`);
+    console.log(`    the title drawn                        ${title.toFixed(1)}`);
+    console.log(`    layouts before the title               ${layouts.length}, ` +
+                `${layouts.reduce((sum, e) => sum + e.dur / 1000, 0).toFixed(1)} ms`);
+    const data = files.filter((f) => f.name.endsWith('.DAT') || f.name.endsWith('.PIC'));
+    if (data.length)
+      console.log(`    the data files                         asked ${Math.min(...data.map((f) => f.start)).toFixed(1)}, ` +
+                  `received ${Math.max(...data.map((f) => f.end)).toFixed(1)} (the title needs none)`);
+  } finally {
+    guide.stop();
+    canvas.stop();
+    rmSync(canvasFolder, {recursive: true, force: true});
+  }
+}
+
 bundleSizes();
 const server = await serve(site);
 const browser = await launch();
 try {
   await navigation(browser, server.url);
+  await coldAgainstOneCanvas(browser);
   await coldAndOffline(browser);
   await keyToTone(browser, server.url);
   await waitingCpu(browser, server.url);
