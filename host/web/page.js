@@ -40,11 +40,11 @@ var guidePage = (function () {
 
   const kDataFiles = ['KSTVPARK.DAT', 'KSTVMAP.DAT', 'KSTVMAP.PIC'];
 
-  // The data files are fetched while the program is compiled, after the
-  // page's own files, whose way they would be in. The program starts
-  // without them: the title needs none, so keys are held back until the
-  // files are in, and the guide reads them only after a key. A file that
-  // cannot be had is left out, and the guide reports it as not found.
+  // The data files are asked for when this script runs, after the page's
+  // own files, so as not to hold those up. The program starts without
+  // them: the title needs none, so keys are held back until the files are
+  // in, and the guide reads them only after a key. A file that cannot be
+  // had is left out, and the guide reports it as not found.
   let filesIn = false;
   const files = Promise.all(kDataFiles.map((name) =>
     fetch(name, {cache: 'no-cache'}).then((r) => (r.ok ? r.arrayBuffer() : null), () => null)));
