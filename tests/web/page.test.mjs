@@ -741,6 +741,31 @@ describe('the guide in a web page', () => {
     }
   });
 
+  test('the title shows before the data files are in, and a key pressed on it waits for them rather than failing', async () => {
+    const page = await browser.newPage({viewport: {width: 1440, height: 1080}});
+    const errors = [];
+    page.on('console', (message) => message.type() === 'error' && errors.push(message.text()));
+    // The data files held back by the network until the test lets them go.
+    let release;
+    const released = new Promise((r) => { release = r; });
+    const asked = [];
+    await page.route(/\.(DAT|PIC)$/, async (route) => {
+      asked.push(route.request().url());
+      await released;
+      await route.continue();
+    });
+    await page.goto(server.url);
+    await waitForText(page, 'Press H for help');
+    assert.ok(asked.length > 0, 'the files were asked for');
+    await page.keyboard.press('x');
+    await new Promise((r) => setTimeout(r, 300));
+    assert.match(await screenText(page), /Press H for help/, 'the key waits for the files');
+    release();
+    await waitForText(page, '\u25BAAldrevane Gorge');
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
   test('a folder without the park file gives the fatal report, and its line goes to the console', async () => {
     const {page, errors} = await openGuide(missingServer.url);
     await waitForText(page, 'Press H for help');
