@@ -9,8 +9,11 @@
 // largest for which the lines fit at the rows nearest 4:3, or at least at
 // that shape rounded down: a 640 x 350 screen in 1280 x 800 is 1280 x 700,
 // twice as large as a strict 4:3 would leave it. An area too small for one
-// unit a dot gets the largest 4:3 that fits, the same fraction for every
-// dot: everything shown, rather than a picture cut at the edges.
+// unit a dot takes the same rule in eighths of a unit (7/8 of a unit a dot
+// across, say, and 9/8 a line down), so that every 8 dots across are shown
+// alike and the 8-dot cells' glyphs all lose the same columns rather than
+// each its own; an area too small even for an eighth gets the largest 4:3
+// that fits. Everything is shown, rather than a picture cut at the edges.
 //
 // The 25-row text in an area narrower than 720 units is drawn in the
 // adapter's 8-dot cells (640 dots), so that it fits whole at one unit a dot.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <vector>
 
 #include "host/pixels/shown_area.h"
@@ -71,18 +72,29 @@ TEST(WindowFrameTest, ShowsThePictureWhereTheSharedTableSays) {
 }
 
 TEST(WindowFrameTest, TooSmallForOneMultipleEachPixelShowsTheNearestDot) {
-  // 720 x 400 in 500 x 400: area 500 x 375 at (0, 12).
+  // 720 x 400 in 500 x 400: 5/8 of a pixel a dot, 7/8 a line, 450 x 350 at (25, 25).
   WindowFrame frame;
   frame.resize(500, 400);
   frame.show_all(numbered_image(720, 400));
-  ASSERT_EQ((PixelRect{0, 12, 500, 375}), frame.area());
+  ASSERT_EQ((PixelRect{25, 25, 450, 350}), frame.area());
+  std::set<std::vector<int>> kept;  // the dots of each eight that have pixels
   for (int y = 0; y < 400; ++y) {
+    std::vector<int> of_eight;
     for (int x = 0; x < 500; ++x) {
-      const bool inside = y >= 12 && y < 387;
-      const std::uint32_t wanted = inside ? static_cast<std::uint32_t>((y - 12) * 400 / 375 << 12 | x * 720 / 500) : 0u;
+      const bool inside = x >= 25 && x < 475 && y >= 25 && y < 375;
+      const int dot = (x - 25) * 720 / 450;
+      const std::uint32_t wanted = inside ? static_cast<std::uint32_t>((y - 25) * 400 / 350 << 12 | dot) : 0u;
       ASSERT_EQ(wanted, frame.pixel(x, y)) << x << ", " << y;
+      if (y != 25 || !inside) continue;
+      of_eight.push_back(dot % 8);
+      if (x == 474 || (x - 25) % 5 == 4) {
+        kept.insert(of_eight);
+        of_eight.clear();
+      }
     }
   }
+  // Every 8 dots across lose the same 3, so every 8-dot cell's glyph the same columns.
+  EXPECT_EQ(1u, kept.size());
 }
 
 TEST(WindowFrameTest, ChangedPartRepaintsOnlyItsPixels) {
