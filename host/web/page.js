@@ -18,6 +18,10 @@ var guidePage = (function () {
   // (guidePage.audioRest, in seconds).
   const kAudioRest = 60;
 
+  // The canvas's pixels are the screen's device pixels, and the page, not
+  // the browser's scaling, decides which of them each dot of the picture
+  // takes, so that every dot takes the same (and the same in every
+  // browser).
   const canvas = document.getElementById('screen');
   const context2d = canvas.getContext('2d');
   const screenText = document.getElementById('screen-text');
@@ -94,11 +98,10 @@ var guidePage = (function () {
   }
 
   // The page's area is the visual viewport less the key bar, counted in
-  // device pixels, so that browser zoom changes the picture with the page.
-  // On a touch screen the unit is the CSS pixel instead: whole device
-  // pixels there leave the text a few millimetres wide, and a CSS pixel
-  // is a whole number of a phone's device pixels all the same.
-  let areaWidth = null;  // in units, as last laid out
+  // device pixels, so that browser zoom changes the picture with the page
+  // and a phone's dots are whole device pixels (or the same eighths of
+  // one) rather than whole CSS pixels stretched over 2.625 device pixels.
+  let areaWidth = null;  // in device pixels, as last laid out
   function area() {
     const view = window.visualViewport;
     let width = view ? view.width : window.innerWidth, height = view ? view.height : window.innerHeight;
@@ -108,9 +111,54 @@ var guidePage = (function () {
       if (beside) width -= keyBar.offsetWidth;
       else height -= keyBar.offsetHeight;
     }
-    const unit = touching ? 1 : window.devicePixelRatio || 1;
+    const unit = window.devicePixelRatio || 1;
     return {width: Math.floor(width * unit), height: Math.floor(height * unit), unit: unit};
   }
+  // Where the picture is, in the canvas's device pixels and in the page's
+  // CSS pixels: {x, y, width, height} each.
+  let inCanvas = null;
+  page.pictureBox = null;
+  // A copy of the picture a dot a pixel as last painted (an ImageData), for
+  // what reads the screen rather than looks at it: the page's tests.
+  page.picture = () => image && new ImageData(
+      new Uint8ClampedArray(HEAPU8.slice(image.rgba, image.rgba + image.width * image.height * 4).buffer), image.width, image.height);
+
+  // The picture as shown, and for each of its device pixels across and
+  // down the dot and the line its centre falls in: at a whole multiple
+  // every dot the same block, at eighths every 8 dots alike.
+  let shownPixels = null, sourceColumn = null, sourceRow = null;
+  const centresIn = (units, count) => Int32Array.from({length: units}, (_, i) => Math.floor(((2 * i + 1) * count) / (2 * units)));
+
+  // The shown pixels of the dots x..x+w, y..y+h: those whose centres fall
+  // in them.
+  function copyDots(x, y, w, h) {
+    if (!inCanvas || !inCanvas.width || !inCanvas.height) return;
+    if (!shownPixels || shownPixels.width !== inCanvas.width || shownPixels.height !== inCanvas.height ||
+        sourceColumn.length !== inCanvas.width || sourceRow.length !== inCanvas.height) {
+      shownPixels = context2d.createImageData(inCanvas.width, inCanvas.height);
+      sourceColumn = centresIn(inCanvas.width, image.width);
+      sourceRow = centresIn(inCanvas.height, image.height);
+      x = 0; y = 0; w = image.width; h = image.height;
+    }
+    const first = (dot, units, count) => Math.max(0, Math.ceil((2 * dot * units - count) / (2 * count)));
+    const x0 = first(x, shownPixels.width, image.width), x1 = Math.min(shownPixels.width, first(x + w, shownPixels.width, image.width));
+    const y0 = first(y, shownPixels.height, image.height), y1 = Math.min(shownPixels.height, first(y + h, shownPixels.height, image.height));
+    const from = new Uint32Array(HEAPU8.buffer, image.rgba, image.width * image.height);
+    const to = new Uint32Array(shownPixels.data.buffer);
+    for (let row = y0; row < y1; ++row) {
+      const source = sourceRow[row] * image.width, out = row * shownPixels.width;
+      for (let column = x0; column < x1; ++column) to[out + column] = from[source + sourceColumn[column]];
+    }
+    if (x1 > x0 && y1 > y0) context2d.putImageData(shownPixels, inCanvas.x, inCanvas.y, x0, y0, x1 - x0, y1 - y0);
+  }
+
+  // The fewest CSS pixels that are a whole number of device pixels: 1 at a
+  // whole ratio, 8 at 2.625.
+  function cssStep(ratio) {
+    for (let step = 1; step <= 64; ++step) if (Math.abs(step * ratio - Math.round(step * ratio)) < 1e-6) return step;
+    return 1;
+  }
+
   function layout() {
     const units = area();
     // The program draws the 25 rows in narrow cells in a narrow area: a
@@ -118,11 +166,35 @@ var guidePage = (function () {
     if (units.width !== areaWidth && wake) wake();
     areaWidth = units.width;
     if (!image) return;  // nothing painted yet: the program is not running
+    const ratio = units.unit;
     const shown = shownArea(image.width, image.height, units.width, units.height);
-    canvas.style.width = shown.width / units.unit + 'px';
-    canvas.style.height = shown.height / units.unit + 'px';
-    canvas.style.left = shown.x / units.unit + 'px';
-    canvas.style.top = shown.y / units.unit + 'px';
+    // The canvas's edges are whole CSS pixels that are whole device pixels
+    // too, and the picture is drawn inside it where it belongs, the page's
+    // black around it: a browser that places a canvas at whole CSS pixels
+    // (Chromium's phone emulation does, stretching it by the rest) then
+    // shows it pixel for pixel, as one that places it at device pixels.
+    const step = cssStep(ratio);
+    const down = (at) => Math.floor(at / ratio / step) * step, up = (at) => Math.ceil(at / ratio / step) * step;
+    const box = {x: down(shown.x), y: down(shown.y)};
+    box.width = up(shown.x + shown.width) - box.x;
+    box.height = up(shown.y + shown.height) - box.y;
+    const pixels = {width: Math.round(box.width * ratio), height: Math.round(box.height * ratio)};
+    const place = {x: shown.x - Math.round(box.x * ratio), y: shown.y - Math.round(box.y * ratio),
+                   width: shown.width, height: shown.height};
+    const moved = !inCanvas || ['x', 'y', 'width', 'height'].some((k) => place[k] !== inCanvas[k]);
+    inCanvas = place;
+    if (canvas.width !== pixels.width || canvas.height !== pixels.height) {
+      canvas.width = pixels.width;  // which clears it
+      canvas.height = pixels.height;
+    } else if (moved) {
+      context2d.clearRect(0, 0, canvas.width, canvas.height);
+    }
+    copyDots(0, 0, image.width, image.height);
+    canvas.style.width = box.width + 'px';
+    canvas.style.height = box.height + 'px';
+    canvas.style.left = box.x + 'px';
+    canvas.style.top = box.y + 'px';
+    page.pictureBox = {x: shown.x / ratio, y: shown.y / ratio, width: shown.width / ratio, height: shown.height / ratio};
   }
   page.areaWidth = function () {
     if (areaWidth === null) areaWidth = area().width;
@@ -132,25 +204,26 @@ var guidePage = (function () {
   if (window.visualViewport) window.visualViewport.addEventListener('resize', layout);
 
   const loading = document.getElementById('loading');
-  // The program keeps the whole picture at `rgba`; the canvas takes the
-  // changed part straight from the program's memory, with no copy made here.
+  // The program keeps the whole picture at `rgba`; the canvas takes its
+  // device pixels straight from the program's memory, with no copy of the
+  // picture made here.
   page.paint = function (width, height, rgba, x, y, w, h) {
-    if (!image || image.width !== width || image.height !== height) {
-      // Laid out before the canvas takes its size and the loading screen
-      // goes, while the page's layout is still up to date: asking the
-      // page's size then costs no layout of its own.
-      image = {width, height};
+    const resized = !image || image.width !== width || image.height !== height;
+    image = {width, height, rgba};
+    if (resized) {
+      // Laid out, and drawn whole there, before the loading screen goes,
+      // while the page's layout is still up to date: asking the page's
+      // size then costs no layout of its own.
+      inCanvas = null;
+      shownPixels = null;
       layout();
-      canvas.width = width;
-      canvas.height = height;
-      x = 0; y = 0; w = width; h = height;
+    } else {
+      copyDots(x, y, w, h);
     }
     if (!loading.classList.contains('done')) {
       loading.classList.add('done');
       afterFirstFrame();
     }
-    const view = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height);
-    context2d.putImageData(view, 0, 0, x, y, w, h);
   };
 
   let shownText = '';
@@ -296,16 +369,16 @@ var guidePage = (function () {
   // other column on the same row, then Up or Down; null off the list.
   const kListSides = [0, 39];  // the pointer's column, left and right
   function listKeys(x, y) {
-    if (canvas.width !== 640 || canvas.height !== 350) return null;
+    if (!image || image.width !== 640 || image.height !== 350) return null;
     const rows = shownText.split('\n');
     let from = null;
     rows.forEach((line, row) => kListSides.forEach((column, side) => {
       if (row < 42 && line[column] === '\u25BA') from = {row, side};
     }));
     if (!from) return null;
-    const box = canvas.getBoundingClientRect();
-    const column = Math.floor(((x - box.left) / box.width) * 80);
-    const row = Math.floor(((y - box.top) / box.height) * (350 / 8));
+    const box = page.pictureBox;
+    const column = Math.floor(((x - box.x) / box.width) * 80);
+    const row = Math.floor(((y - box.y) / box.height) * (350 / 8));
     const side = column >= kListSides[1] ? 1 : 0;
     if (row < 0 || row >= 42 || !(rows[row] || '').charAt(kListSides[side] + 1).trim()) return null;
     if (row === from.row && side === from.side) return ['Enter'];

@@ -85,7 +85,7 @@ describe('the page audited', () => {
         await waitForText(page, 'Press <M> for a map');
         await audit('a park');
         await page.keyboard.press('m');
-        await page.waitForFunction(() => document.getElementById('screen').width === 320);
+        await page.waitForFunction(() => guidePage.picture()?.width === 320);
         await audit('the map');
         await page.keyboard.press('x');
         await waitForText(page, '\u25BAAldrevane Gorge');

@@ -107,7 +107,7 @@ for (const name of chosen) {
       await withTab(t, async (tab, {server}) => {
         await tab.goto(server.url);
         await showing(tab, 'Press H for help');
-        assert.deepEqual(await tab.evaluate(() => [document.getElementById('screen').width, document.getElementById('screen').height]),
+        assert.deepEqual(await tab.evaluate(() => [guidePage.picture().width, guidePage.picture().height]),
                          [720, 400]);
         const parks = parkNames();
         await tab.press('x');

@@ -45,10 +45,11 @@ function toneSeconds(ticks) {
 
 // --- Reading the page --------------------------------------------------------
 
+// The picture a dot a pixel, as the page keeps it to show enlarged.
 async function canvasPixels(page) {
   return page.evaluate(() => {
-    const canvas = document.getElementById('screen');
-    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    const canvas = guidePage.picture();
+    const data = canvas.data;
     let packed = '';
     for (let i = 0; i < data.length; i += 4) packed += String.fromCharCode(data[i], data[i + 1], data[i + 2]);
     return {width: canvas.width, height: canvas.height, rgb: packed};
@@ -246,7 +247,7 @@ describe('the guide in a web page', () => {
     const {page} = await openGuide();
     await waitForText(page, 'Press H for help');
     const checksum = () => {
-      const data = document.getElementById('screen').getContext('2d').getImageData(0, 0, 720, 400).data;
+      const data = guidePage.picture().data;
       let sum = 0;
       for (let i = 0; i < data.length; i += 4) sum = (sum * 31 + data[i] + data[i + 1] * 7 + data[i + 2] * 13) % 1000000007;
       return sum;
@@ -289,11 +290,11 @@ describe('the guide in a web page', () => {
     text = await waitForText(page, 'Press <M> for a map');
     assert.equal(text.split('\n')[0].trim(), list[1].name);
     await page.keyboard.press('m');
-    await page.waitForFunction(() => document.getElementById('screen').width === 320);
+    await page.waitForFunction(() => guidePage.picture()?.width === 320);
     // The dot is drawn last, after the picture; the key wait follows it.
     await page.waitForFunction(([x, y]) => {
-      const data = document.getElementById('screen').getContext('2d').getImageData(x, y, 1, 1).data;
-      return data[0] === 255 && data[1] === 0 && data[2] === 0;
+      const picture = guidePage.picture(), at = (y * picture.width + x) * 4;
+      return picture.data[at] === 255 && picture.data[at + 1] === 0 && picture.data[at + 2] === 0;
     }, [list[1].x + 2, list[1].y + 2]);
     const map = await canvasPixels(page);
     const [cx, cy] = [list[1].x + 2, list[1].y + 2];
@@ -453,12 +454,13 @@ describe('the guide in a web page', () => {
   });
 
   // Screen, page size in CSS pixels, device pixels a CSS pixel, and the
-  // device pixels a dot takes across and a line down (0: a fraction).
+  // device pixels a dot takes across and a line down (in eighths where one
+  // does not fit: the shown size rounded down).
   const kSizes = [
     ['list', 1280, 800, 1, 2, 2],
     ['list', 1000, 450, 1, 1, 1],
     ['list', 700, 479, 1, 1, 1],
-    ['list', 639, 800, 1, 0, 0],
+    ['list', 639, 800, 1, 7 / 8, 10 / 8],
     ['list', 1280, 800, 1.5, 2, 3],  // the same page zoomed to 150 %
     ['map', 321, 201, 1, 1, 1],
     ['map', 1000, 450, 1, 2, 2],
@@ -480,29 +482,25 @@ describe('the guide in a web page', () => {
         await page.keyboard.press('Enter');
         await waitForText(page, 'Press <M> for a map');
         await page.keyboard.press('m');
-        await page.waitForFunction(() => document.getElementById('screen').width === 320);
+        await page.waitForFunction(() => guidePage.picture()?.width === 320);
       }
       const shown = await page.evaluate(() => {
-        const canvas = document.getElementById('screen');
-        const box = canvas.getBoundingClientRect(), ratio = devicePixelRatio;
-        return {dots: canvas.width, lines: canvas.height, left: box.left * ratio, top: box.top * ratio,
+        const canvas = guidePage.picture();
+        const box = guidePage.pictureBox, ratio = devicePixelRatio;
+        return {dots: canvas.width, lines: canvas.height, left: box.x * ratio, top: box.y * ratio,
                 width: box.width * ratio, height: box.height * ratio,
                 pageWidth: innerWidth * ratio, pageHeight: innerHeight * ratio};
       });
       await context.close();
       assert.ok(shown.left >= 0 && shown.top >= 0 && shown.left + shown.width <= shown.pageWidth &&
                 shown.top + shown.height <= shown.pageHeight, `${name}: inside the page ${JSON.stringify(shown)}`);
-      if (across === 0) {
-        assert.ok(shown.width < shown.dots, `${name}: a fraction`);
-        assert.ok(Math.abs(shown.width * 3 - shown.height * 4) <= 4, `${name}: 4:3 ${shown.width} x ${shown.height}`);
-        return;
-      }
       // Layout keeps positions in 64ths of a CSS pixel and paints them at
       // the nearest device pixel.
       const whole = (value) => Math.round(value);
       for (const [what, value] of Object.entries(shown))
         assert.ok(Math.abs(value - whole(value)) <= scale / 64, `${name}: ${what} at a whole device pixel (${value})`);
-      assert.deepEqual([whole(shown.width) / shown.dots, whole(shown.height) / shown.lines], [across, down], name);
+      assert.deepEqual([whole(shown.width), whole(shown.height)], [Math.floor(across * shown.dots), Math.floor(down * shown.lines)],
+                       name);
     }));
   });
 
@@ -534,8 +532,8 @@ describe('the guide in a web page', () => {
           await page.keyboard.press('m');
         }
         await page.waitForFunction(([d, l]) => {
-          const canvas = document.getElementById('screen');
-          return canvas.width === d && canvas.height === l;
+          const picture = guidePage.picture();
+          return picture?.width === d && picture?.height === l;
         }, [dots, lines]);
         const shown = await page.evaluate(() => {
           const box = document.getElementById('screen').getBoundingClientRect();
@@ -582,11 +580,11 @@ describe('the guide in a web page', () => {
     await waitForText(page, 'Press H for help');
     const tapKey = (code) => page.tap(`#keys button[data-code="${code}"]`);
     const fits = () => page.evaluate(() => {
-      const box = document.getElementById('screen').getBoundingClientRect();
+      const box = guidePage.pictureBox;
       const bar = document.getElementById('keys').getBoundingClientRect();
-      const canvas = document.getElementById('screen');
-      return box.left >= 0 && box.top >= 0 && box.right <= innerWidth && box.bottom <= bar.top + 0.5 &&
-             box.width * devicePixelRatio >= canvas.width && box.height * devicePixelRatio >= canvas.height &&
+      const canvas = guidePage.picture();
+      return box.x >= 0 && box.y >= 0 && box.x + box.width <= innerWidth && box.y + box.height <= bar.top + 0.5 &&
+             Math.round(box.width * devicePixelRatio) >= canvas.width && Math.round(box.height * devicePixelRatio) >= canvas.height &&
              document.documentElement.scrollWidth <= innerWidth && innerWidth === 390;
     });
     assert.ok(await page.isVisible('#keys'), 'the key bar is shown on a touch screen');
@@ -603,7 +601,7 @@ describe('the guide in a web page', () => {
     await tapKey('Enter');
     assert.equal((await waitForText(page, 'Press <M> for a map')).split('\n')[0].trim(), list[1].name);
     await tapKey('KeyM');
-    await page.waitForFunction(() => document.getElementById('screen').width === 320);
+    await page.waitForFunction(() => guidePage.picture()?.width === 320);
     assert.ok(await fits(), 'the map inside the screen');
     await page.tap('#screen');
     await waitForText(page, '\u25BA' + list[0].name);

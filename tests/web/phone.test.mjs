@@ -131,6 +131,107 @@ describe('the page on a phone', () => {
     await context.close();
   });
 
+  // Phones by CSS size and device pixels a CSS pixel, with the device
+  // pixels the title's and the list's pictures take (and the dots of each):
+  // whole device pixels a dot wherever one fits across, else eighths of one.
+  const kPhones = [
+    [390, 844, 3, {title: [720, 400, 720, 400], list: [640, 350, 640, 350]}],
+    [844, 390, 3, {title: [720, 400, 1440, 800], list: [640, 350, 1280, 1050]}],
+    [320, 568, 2, {title: [640, 400, 640, 400], list: [640, 350, 640, 350]}],  // 8-dot cells under 720
+    [568, 320, 2, {title: [640, 400, 560, 400], list: [640, 350, 560, 437]}],  // 632 across beside the bar: 7/8
+    [360, 800, 3, {title: [720, 400, 720, 400], list: [640, 350, 640, 350]}],
+    [412, 915, 2.625, {title: [720, 400, 720, 400], list: [640, 350, 640, 350]}],
+  ];
+  // The picture as the phone's screen shows it, device pixel by device
+  // pixel, beside the picture a dot a pixel: which device pixels differ
+  // from the dot they fall in, when every dot takes `across` x `down`.
+  // The cursor blinks every 114 ms, so the screen is taken just after it
+  // turned (or after 300 ms of none), and again if it turned meanwhile.
+  function dotsSum() {
+    const data = guidePage.picture().data;
+    let sum = 0;
+    for (let i = 0; i < data.length; i += 4) sum = (sum * 31 + data[i] + data[i + 1] * 7 + data[i + 2] * 13) % 1000000007;
+    return sum;
+  }
+  const dotsNow = (page) => page.evaluate(dotsSum);
+  const afterBlink = (page) => page.evaluate((sumSource) => new Promise((done) => {
+    const now = new Function(`return (${sumSource})()`);
+    const first = now(), since = performance.now();
+    (function look() {
+      if (now() !== first || performance.now() - since > 300) requestAnimationFrame(() => requestAnimationFrame(done));
+      else requestAnimationFrame(look);
+    })();
+  }), dotsSum.toString());
+  async function shownPicture(page) {
+    for (let attempt = 0; ; ++attempt) {
+      await afterBlink(page);
+      const before = await dotsNow(page);
+      const clip = await page.evaluate(() => document.getElementById('screen').getBoundingClientRect().toJSON());
+      const png = await page.screenshot({scale: 'device', clip: {x: clip.left, y: clip.top, width: clip.width, height: clip.height}});
+      if (before !== await dotsNow(page) && attempt < 5) continue;
+      const compared = await comparePicture(page, png, clip);
+      if (compared.sum === before || attempt === 5) return compared;
+    }
+  }
+  const comparePicture = (page, png, clip) => page.evaluate(async ([base64, clip, sumSource]) => {
+    const bitmap = await createImageBitmap(await (await fetch('data:image/png;base64,' + base64)).blob());
+    const screen = new OffscreenCanvas(bitmap.width, bitmap.height).getContext('2d');
+    screen.drawImage(bitmap, 0, 0);
+    const dots = guidePage.picture();
+    const picture = dots.data;
+    const box = guidePage.pictureBox;
+    const [x, y, width, height] = [box.x, box.y, box.width, box.height].map((v) => Math.round(v * devicePixelRatio));
+    const [clipX, clipY] = [clip.left, clip.top].map((v) => Math.round(v * devicePixelRatio));
+    const shown = screen.getImageData(x - clipX, y - clipY, width, height).data;
+    const result = {dots: [dots.width, dots.height], device: [width, height], at: [x, y], wrong: 0, first: null, colours: 0,
+                    sum: new Function(`return (${sumSource})()`)()};
+    const seen = new Set();
+    for (let row = 0; row < height; ++row) {
+      for (let column = 0; column < width; ++column) {
+        const at = (row * width + column) * 4;
+        const from = (Math.floor(((row + 0.5) * dots.height) / height) * dots.width +
+                      Math.floor(((column + 0.5) * dots.width) / width)) * 4;
+        const colour = shown[at] << 16 | shown[at + 1] << 8 | shown[at + 2];
+        seen.add(colour);
+        if (colour !== (picture[from] << 16 | picture[from + 1] << 8 | picture[from + 2])) {
+          if (!result.first) result.first = [column, row];
+          ++result.wrong;
+        }
+      }
+    }
+    result.colours = seen.size;
+    return result;
+  }, [png.toString('base64'), clip, dotsSum.toString()]);
+
+  test('on every phone each dot of the title and the list is the same whole block of device pixels, or the same eighths', async () => {
+    for (const [width, height, scale, screens] of kPhones) {
+      const context = await browser.newContext({viewport: {width, height}, isMobile: true, hasTouch: true,
+                                                deviceScaleFactor: scale});
+      const page = await context.newPage();
+      await page.goto(server.url);
+      await waitForText(page, 'Press H for help');
+      for (const [screen, [dots, lines, shownWidth, shownHeight]] of Object.entries(screens)) {
+        const name = `the ${screen} at ${width} x ${height} CSS pixels, ${scale} device pixels each`;
+        if (screen === 'list') {
+          await page.tap('#screen');
+          await waitForText(page, '\u25BA' + parks()[0]);
+        }
+        await settle(page);
+        const shown = await shownPicture(page);
+        assert.deepEqual([...shown.dots, ...shown.device], [dots, lines, shownWidth, shownHeight], name);
+        const layout = await layoutOf(page);
+        assert.deepEqual(layout.page.slice(2), [width, 1], `${name}: the page neither wider than the screen nor zoomed`);
+        assert.ok(shown.at[0] >= 0 && shown.at[0] + shownWidth <= Math.round(width * scale) && shown.at[1] >= 0 &&
+                  (layout.bar[1] === 0 ? shown.at[0] + shownWidth <= Math.round(layout.bar[0] * scale) + 1
+                                       : shown.at[1] + shownHeight <= Math.round(layout.bar[1] * scale) + 1),
+                  `${name}: inside the screen, clear of the key bar ${JSON.stringify(shown)}`);
+        assert.ok(shown.colours >= 2, `${name}: something drawn`);
+        assert.equal(shown.wrong, 0, `${name}: device pixels off their dot, the first at ${shown.first}`);
+      }
+      await context.close();
+    }
+  });
+
   test('the bar holds H on the title, which shows the help, and not on the list', async () => {
     const {context, page} = await openPhone();
     assert.ok(await page.isVisible('#help-key'));
@@ -151,8 +252,8 @@ describe('the page on a phone', () => {
     // The middle of the name's third letter in the list's 80 x 43 cells.
     const tapName = async (place) => {
       const [row, column] = place <= 42 ? [place - 1, 3] : [place - 43, 42];
-      const box = await page.evaluate(() => document.getElementById('screen').getBoundingClientRect().toJSON());
-      await page.touchscreen.tap(box.left + ((column + 0.5) * box.width) / 80, box.top + ((row + 0.5) * 8 * box.height) / 350);
+      const box = await page.evaluate(() => guidePage.pictureBox);
+      await page.touchscreen.tap(box.x + ((column + 0.5) * box.width) / 80, box.y + ((row + 0.5) * 8 * box.height) / 350);
     };
     const tonesAfter = async (count) => {
       await page.waitForFunction((n) => window.toneFrequencies.length >= n, count);
