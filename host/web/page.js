@@ -45,13 +45,14 @@ var guidePage = (function () {
   const kDataFiles = ['KSTVPARK.DAT', 'KSTVMAP.DAT', 'KSTVMAP.PIC'];
 
   // The data files are asked for when this script runs, after the page's
-  // own files, so as not to hold those up. The program starts without
-  // them: the title needs none, so keys are held back until the files are
-  // in, and the guide reads them only after a key. A file that cannot be
-  // had is left out, and the guide reports it as not found.
+  // own files, so as not to hold those up, their bytes counted for the
+  // loading screen. The program starts without them: the title needs
+  // none, so keys are held back until the files are in, and the guide
+  // reads them only after a key. A file that cannot be had is left out,
+  // and the guide reports it as not found.
   let filesIn = false;
   const files = Promise.all(kDataFiles.map((name) =>
-    fetch(name, {cache: 'no-cache'}).then((r) => (r.ok ? r.arrayBuffer() : null), () => null)));
+    guideLoading.fetch(name, {cache: 'no-cache'}).then((r) => (r.ok ? r.arrayBuffer() : null), () => null)));
   // Each one handed to the program, which keeps a copy of it.
   function handOver(name, bytes) {
     const size = lengthBytesUTF8(name) + 1;
@@ -604,7 +605,10 @@ var guidePage = (function () {
   function afterFirstFrame() {
     requestAnimationFrame(() => setTimeout(registerWorker, 0));
   }
-  window.addEventListener('load', () => setTimeout(registerWorker, 2000));
+  // This script may come after the page's load (the page's head fetches
+  // it), which then is not waited for.
+  if (document.readyState === 'complete') setTimeout(registerWorker, 2000);
+  else window.addEventListener('load', () => setTimeout(registerWorker, 2000));
 
   return page;
 })();

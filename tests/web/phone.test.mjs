@@ -3,7 +3,7 @@
 // its H, the end notice, a tap on a park's name, and what a slow network
 // shows while the first visit loads.
 import assert from 'node:assert/strict';
-import {readFileSync} from 'node:fs';
+import {readFileSync, statSync} from 'node:fs';
 import {dirname, join, resolve} from 'node:path';
 import {after, before, describe, test} from 'node:test';
 import {fileURLToPath} from 'node:url';
@@ -276,7 +276,7 @@ describe('the page on a phone', () => {
     await context.close();
   });
 
-  test('on slow 3G the first visit shows the guide\'s name and a progress line within 1 s of the page arriving, then the guide', async () => {
+  test('on slow 3G the first visit shows the guide\'s name and a progress line within 1 s of the page arriving, its count of bytes growing, then the guide', async () => {
     const context = await browser.newContext({viewport: kUpright, isMobile: true, hasTouch: true, deviceScaleFactor: 3});
     const page = await context.newPage();
     // Chromium's "Slow 3G": 2 s a round trip, 400 kbit/s down.
@@ -285,6 +285,13 @@ describe('the page on a phone', () => {
     await session.send('Network.emulateNetworkConditions',
                        {offline: false, latency: 2000, downloadThroughput: 50000, uploadThroughput: 50000});
     await page.addInitScript(() => {
+      // Every text of the progress line, as it changes.
+      window.progressLines = [];
+      new MutationObserver(() => {
+        const line = document.getElementById('loading-line'), bar = document.querySelector('#loading progress');
+        if (line && window.progressLines.at(-1)?.text !== line.textContent)
+          window.progressLines.push({text: line.textContent, valueText: bar.getAttribute('aria-valuetext'), value: bar.value, max: bar.max});
+      }).observe(document, {subtree: true, childList: true, characterData: true});
       new PerformanceObserver((list) => {
         for (const entry of list.getEntries()) {
           if (entry.name !== 'first-contentful-paint') continue;
@@ -302,6 +309,25 @@ describe('the page on a phone', () => {
     assert.ok(paint.progress, 'a progress line');
     assert.ok(paint.at - arrived < 1000, `painted ${(paint.at - arrived).toFixed(0)} ms after the page arrived`);
     await waitForText(page, 'Press H for help', 120000);
+    // The count, in the files' own lengths (not as compressed on the wire):
+    // it grows as the bytes come, at least to the script's and the
+    // program's, which the title needs (the park files may come after it).
+    const size = (name) => statSync(join(site, name)).size;
+    const total = ['parkguide.js', 'parkguide.wasm', 'KSTVPARK.DAT', 'KSTVMAP.DAT', 'KSTVMAP.PIC']
+      .reduce((sum, name) => sum + size(name), 0);
+    const kilobytes = (bytes) => Math.round(bytes / 1024);
+    const lines = await page.evaluate(() => window.progressLines);
+    const counts = lines.map(({text}) => text.match(/^Loading the guide: ([\d,]+) KB of ([\d,]+) KB$/))
+      .filter(Boolean).map((m) => [m[1], m[2]].map((n) => Number(n.replace(/,/g, ''))));
+    assert.ok(counts.length >= 4, `the count shown as it grows: ${JSON.stringify(lines.map((l) => l.text))}`);
+    assert.ok(counts.every(([, of]) => of === kilobytes(total)), `of ${kilobytes(total)} KB: ${JSON.stringify(counts)}`);
+    assert.ok(counts.every(([got], i) => i === 0 || got >= counts[i - 1][0]) &&
+              counts.at(-1)[0] >= kilobytes(size('parkguide.js') + size('parkguide.wasm')) && counts[0][0] < counts.at(-1)[0] / 2,
+              `never less, from little to the program's: ${JSON.stringify(counts)}`);
+    const last = lines.filter(({text}) => text.startsWith('Loading the guide: ')).at(-1);
+    assert.equal(`Loading the guide: ${last.valueText}`, last.text, 'the progress bar tells the same count');
+    assert.ok(last.value <= last.max && last.max === total, `the bar's value and maximum: ${last.value}, ${last.max}`);
+    assert.equal(await page.getAttribute('#loading progress', 'aria-label'), 'Loading the guide');
     assert.ok(await page.isHidden('#loading progress'), 'the loading screen gives way to the guide');
     assert.ok(await page.evaluate(() => document.getElementById('loading').getBoundingClientRect().width <= 1),
               'the name is left for screen readers alone');
