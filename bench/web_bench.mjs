@@ -25,14 +25,13 @@
 //   and chromium's own on an empty page.
 //
 // SITE defaults to build-web/site.
-import {spawn} from 'node:child_process';
 import {mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {dirname, join, resolve} from 'node:path';
 import {fileURLToPath} from 'node:url';
 import {gzipSync} from 'node:zlib';
 
-import {launch, serve, waitForText} from '../tests/web/guide_page.mjs';
+import {launch, serve, serveWeb, waitForText} from '../tests/web/guide_page.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const site = resolve(process.argv[2] || join(here, '../build-web/site'));
@@ -219,21 +218,6 @@ async function keyToTone(browser, url) {
   await page.close();
   console.log(`key to its tone's scheduled start over ${pauses.length} keys after pauses of ${pauses.join(', ')} s: ` +
               `largest ${Math.max(...delays).toFixed(1)} ms (${delays.map((d) => d.toFixed(1)).join(', ')}); goal under 50 ms`);
-}
-
-// scripts/serve-web serving `folder` on a free port: {url, stop}.
-function serveWeb(folder) {
-  const child = spawn(join(here, '../scripts/serve-web'), [folder], {env: {...process.env, KPG_WEB_PORT: '0'},
-                                                                     stdio: ['ignore', 'pipe', 'ignore']});
-  return new Promise((resolveUrl, reject) => {
-    let out = '';
-    child.stdout.on('data', (chunk) => {
-      out += chunk;
-      const match = out.match(/Open (http:\/\/\S+) in a browser/);
-      if (match) resolveUrl({url: match[1], stop: () => child.kill()});
-    });
-    child.on('exit', (status) => reject(new Error(`serve-web ended with ${status}`)));
-  });
 }
 
 // The least a page can do to show the title: one canvas, drawn by a script

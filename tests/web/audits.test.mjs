@@ -4,7 +4,7 @@
 // categories whole; axe-core on the guide's screens, no violation of the
 // WCAG 2.1 A and AA rules nor of its best practices.
 import assert from 'node:assert/strict';
-import {execFileSync, spawn} from 'node:child_process';
+import {execFileSync} from 'node:child_process';
 import {createRequire} from 'node:module';
 import {dirname, resolve} from 'node:path';
 import {after, before, describe, test} from 'node:test';
@@ -14,30 +14,16 @@ import * as chromeLauncher from 'chrome-launcher';
 import lighthouse from 'lighthouse';
 import desktopConfig from 'lighthouse/core/config/desktop-config.js';
 
-import {launch, waitForText} from './guide_page.mjs';
+import {launch, serveWeb, waitForText} from './guide_page.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const site = process.env.KPG_WEB_SITE || resolve(here, '../../build-web/site');
 const axeSource = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
 
-// scripts/serve-web on a free port: {url, stop}.
-function serveWeb() {
-  const child = spawn(resolve(here, '../../scripts/serve-web'), [site], {env: {...process.env, KPG_WEB_PORT: '0'},
-                                                                           stdio: ['ignore', 'pipe', 'ignore']});
-  return new Promise((resolveUrl, reject) => {
-    let out = '';
-    child.stdout.on('data', (chunk) => {
-      out += chunk;
-      const match = out.match(/Open (http:\/\/\S+) in a browser/);
-      if (match) resolveUrl({url: match[1], stop: () => child.kill()});
-    });
-    child.on('exit', (status) => reject(new Error(`serve-web ended with ${status}`)));
-  });
-}
 
 describe('the page audited', () => {
   let server;
-  before(async () => { server = await serveWeb(); });
+  before(async () => { server = await serveWeb(site); });
   after(() => server?.stop());
 
   test('Lighthouse for a phone and a desktop: performance at least 90, accessibility, best practices and SEO 100', async () => {

@@ -1,10 +1,11 @@
-// What the browser tests and the benchmark share: a static server on the
-// loopback for a folder holding the page, and the system's chromium driven
-// by playwright-core.
-import {execFileSync} from 'node:child_process';
+// What the browser tests and the benchmarks share: a static server on the
+// loopback for a folder holding the page (ours, or scripts/serve-web), and
+// the system's chromium driven by playwright-core.
+import {execFileSync, spawn} from 'node:child_process';
 import {createReadStream, existsSync, statSync} from 'node:fs';
 import {createServer} from 'node:http';
-import {extname, join, normalize} from 'node:path';
+import {dirname, extname, join, normalize, resolve} from 'node:path';
+import {fileURLToPath} from 'node:url';
 import {chromium} from 'playwright-core';
 
 const kTypes = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
@@ -44,6 +45,22 @@ export function serve(folder, port = 0, {lastModified = null} = {}) {
 
 /// The chromium on PATH (Debian's), headless, without the services that
 /// would reach the network.
+/// scripts/serve-web (as ./run --web serves the page) serving `folder` on
+/// a free port: {url, stop}.
+export function serveWeb(folder) {
+  const script = resolve(dirname(fileURLToPath(import.meta.url)), '../../scripts/serve-web');
+  const child = spawn(script, [folder], {env: {...process.env, KPG_WEB_PORT: '0'}, stdio: ['ignore', 'pipe', 'ignore']});
+  return new Promise((resolveUrl, reject) => {
+    let out = '';
+    child.stdout.on('data', (chunk) => {
+      out += chunk;
+      const match = out.match(/Open (http:\/\/\S+) in a browser/);
+      if (match) resolveUrl({url: match[1], stop: () => child.kill()});
+    });
+    child.on('exit', (status) => reject(new Error(`serve-web ended with ${status}`)));
+  });
+}
+
 export function launch() {
   const executablePath = execFileSync('sh', ['-c', 'command -v chromium'], {encoding: 'utf8'}).trim();
   return chromium.launch({
