@@ -289,6 +289,13 @@ describe('the page on a phone', () => {
       window.progressLines = [];
       new MutationObserver(() => {
         const line = document.getElementById('loading-line'), bar = document.querySelector('#loading progress');
+        // The page comes in pieces on a slow network: the name may be
+        // painted before the progress line has arrived. The frame that
+        // first holds both.
+        if (line && bar && document.querySelector('#loading h1') && window.progressShown === undefined) {
+          window.progressShown = null;
+          requestAnimationFrame(() => { window.progressShown = performance.now(); });
+        }
         if (line && window.progressLines.at(-1)?.text !== line.textContent)
           window.progressLines.push({text: line.textContent, valueText: bar.getAttribute('aria-valuetext'), value: bar.value, max: bar.max});
       }).observe(document, {subtree: true, childList: true, characterData: true});
@@ -296,18 +303,18 @@ describe('the page on a phone', () => {
         for (const entry of list.getEntries()) {
           if (entry.name !== 'first-contentful-paint') continue;
           const loading = document.getElementById('loading');
-          window.firstPaint = {at: entry.startTime, shown: loading && !loading.classList.contains('done') ? loading.innerText : null,
-                               progress: !!loading?.querySelector('progress')};
+          window.firstPaint = {at: entry.startTime, shown: loading && !loading.classList.contains('done') ? loading.innerText : null};
         }
       }).observe({type: 'paint', buffered: true});
     });
     await page.goto(server.url, {waitUntil: 'commit', timeout: 60000});
-    await page.waitForFunction(() => window.firstPaint && performance.getEntriesByType('navigation')[0]?.responseEnd > 0, null,
-                               {timeout: 60000});
-    const [paint, arrived] = await page.evaluate(() => [window.firstPaint, performance.getEntriesByType('navigation')[0].responseEnd]);
+    await page.waitForFunction(() => window.firstPaint && window.progressShown &&
+                               performance.getEntriesByType('navigation')[0]?.responseEnd > 0, null, {timeout: 60000});
+    const [paint, shown, arrived] = await page.evaluate(
+      () => [window.firstPaint, window.progressShown, performance.getEntriesByType('navigation')[0].responseEnd]);
     assert.ok(paint.shown && paint.shown.includes('Kestovarrien Provincial Parks Guide'), `first painted: ${paint.shown}`);
-    assert.ok(paint.progress, 'a progress line');
     assert.ok(paint.at - arrived < 1000, `painted ${(paint.at - arrived).toFixed(0)} ms after the page arrived`);
+    assert.ok(shown - arrived < 1000, `the progress line shown ${(shown - arrived).toFixed(0)} ms after the page arrived`);
     await waitForText(page, 'Press H for help', 120000);
     // The count, in the files' own lengths (not as compressed on the wire):
     // it grows as the bytes come, at least to the script's and the
