@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -22,7 +21,6 @@
 #include <regex>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "tests/support/programs.h"
 #include "tests/support/pseudo_terminals.h"
@@ -170,9 +168,8 @@ TEST_F(Ending, EscEndsAtOnceWhateverTheSoundDeviceDoes) {
 // after a run through the list, the search with Ins, a park's page and its
 // map, the pane is as the shell had it (its line on row 19, the cursor
 // below it, the terminal's own colours, no leftover text), every mode
-// tmux tells is as before, the guide sent nothing that sets the cursor's
-// colour, which it could not have given back, and the shape it set for
-// Ins it ended with the terminal's default.
+// tmux tells is as before, and the guide sent nothing that sets the
+// cursor's shape or colour, which it could not have given back.
 TEST_F(Ending, TmuxsPaneAfterTheGuideIsAsTheShellHadIt) {
   const fs::path dir = folder_.path();
   std::ofstream(dir / "wrapper.sh") << "cd " << shell_quote(dir.string()) << "\n"
@@ -238,14 +235,7 @@ TEST_F(Ending, TmuxsPaneAfterTheGuideIsAsTheShellHadIt) {
   session_->tmux({"pipe-pane"});
   const std::string sent = file_text(dir / "sent");
   EXPECT_NE(std::string::npos, sent.find("\x1b[?1049h")) << "the guide's output was not read";
-  // tmux tells no cursor shape: the entry's block for Ins is asked for,
-  // and the end asks for the terminal's default shape.
-  std::vector<std::string> shapes;
-  const std::regex shape("\x1b\\[[0-9]* q");
-  for (std::sregex_iterator at(sent.begin(), sent.end(), shape), end; at != end; ++at) shapes.push_back(at->str());
-  EXPECT_NE(std::find(shapes.begin(), shapes.end(), "\x1b[1 q"), shapes.end()) << "Ins not shown by the cursor";
-  ASSERT_FALSE(shapes.empty());
-  EXPECT_EQ("\x1b[0 q", shapes.back()) << "the shape not given back to the terminal's default";
+  EXPECT_FALSE(std::regex_search(sent, std::regex("\x1b\\[[0-9]* q"))) << "a cursor shape sent";
   EXPECT_FALSE(std::regex_search(sent, std::regex("\x1b\\]12;[^?]"))) << "a cursor colour sent (not asked)";
   EXPECT_EQ(std::string::npos, sent.find("\x1b]112")) << "the cursor colour reset";
 }
