@@ -148,17 +148,18 @@ TerminalDescription describe_terminal(const Terminfo& terminfo, const std::vecto
       description.multiplexer == Multiplexer::kNone && answers.version.starts_with("XTerm(");
   description.control_strings = may_ask_strings(environment);
   description.sequences = terminfo.sequences;
-  // The cursor's shape changes only when a screen shows a cursor of its
-  // own (the search's entry tells Ins by it, as on the PC). A terminal that
-  // told its shape (xterm, kitty, mlterm) gets it back at the end; entries
-  // of such terminals often lack the shape sequence (xterm-kitty's,
-  // mlterm's), and one that tells its shape takes it. Where the shape was
-  // not told, the entry's sequence is used and the end asks for the
-  // terminal's own default (its settings' shape): a shape set by a
-  // sequence cannot be known there, and Ins would otherwise not show.
-  // Without a sequence a block is the very-visible cursor.
+  // The cursor's shape changes only where it can be given back as it was
+  // found: on a terminal that told it (xterm, kitty, mlterm). Entries of
+  // terminals that take the shape sequence often lack it (xterm-kitty's,
+  // mlterm's); one that tells its shape takes it. Elsewhere the shape is
+  // the user's (a block where Ins wants one is then the very-visible
+  // cursor, which ending full-screen mode puts back by itself).
   TerminalSequences& sequences = description.sequences;
-  if (answers.cursor_style >= 0) {
+  if (answers.cursor_style < 0) {
+    sequences.cursor_block.clear();
+    sequences.cursor_underline.clear();
+    sequences.cursor_default.clear();
+  } else {
     if (sequences.cursor_block.empty()) {
       sequences.cursor_block = "\x1b[1 q";
       sequences.cursor_underline = "\x1b[3 q";

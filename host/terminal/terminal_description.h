@@ -58,11 +58,10 @@ struct TerminalDescription {
   /// Control strings (OSC, DCS) are understood or ignored, not printed:
   /// everywhere but the Linux console and screen.
   bool control_strings = true;
-  /// Terminfo's sequences. For a terminal that told its cursor's shape the
-  /// shapes are the entry's or DECSCUSR's where the entry lacks them, and
-  /// the one to give back at the end is the shape told; for the others the
-  /// entry's (none where it has none), the end giving the terminal's
-  /// default shape. Either is sent only once the cursor takes a shape.
+  /// Terminfo's sequences. The cursor shapes only for a terminal that told
+  /// its shape (and so the shape to give back at the end: the entry's or
+  /// DECSCUSR's where the entry lacks them); for the others they are empty,
+  /// and the cursor's shape is left as the user has it.
   TerminalSequences sequences;
   /// The cursor's colour as the terminal told it, to be given back at the
   /// end, and the ending of an OSC that terminal parses (as it ended its

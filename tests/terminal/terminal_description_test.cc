@@ -109,10 +109,8 @@ TEST(ReadAnswers, EachAnswerTakenAndNothingElse) {
 // attributes from its sources), with the user's cursor set to a green
 // underline where the row says so, and what the guide then asks and changes. The first round holds only what every one
 // of them parses; the second goes to those whose answers tell one that
-// parses it; the cursor's colour changes only where it was told and goes
-// back as told, each OSC ended as the terminal ended its own; its shape
-// goes back as told, or where it was not told but the entry has the shape
-// sequence (as Debian's entries do), to the terminal's default.
+// parses it; the cursor's shape and colour change only where they were
+// told, and go back as told, each OSC ended as the terminal ended its own.
 TEST(StartupQueries, EachEmulatorIsAskedOnlyWhatItsAnswersSayItParses) {
   struct Case {
     const char* name;
@@ -134,10 +132,10 @@ TEST(StartupQueries, EachEmulatorIsAskedOnlyWhatItsAnswersSayItParses) {
        "\x1bP1$r2 q\x1b\\" "\x1b]12;rgb:0000/0000/0000\x1b\\" + xterm_attributes, "\x1b[2 q", "rgb:0000/0000/0000",
        "\x1b\\", PictureProtocol::kSymbols, true},
       {"xterm ending its answer with BEL", {"TERM=xterm-256color"}, "\x1bP>|XTerm(379)\x1b\\" + xterm_attributes, true,
-       false, "\x1b]12;rgb:0000/0000/0000\a" + xterm_attributes, "\x1b[0 q", "rgb:0000/0000/0000", "\a",
+       false, "\x1b]12;rgb:0000/0000/0000\a" + xterm_attributes, "", "rgb:0000/0000/0000", "\a",
        PictureProtocol::kSymbols, true},
       {"xterm's answers through a multiplexer (not recorded: tmux answers as itself)", {"TERM=tmux-256color", "TMUX=sock,1,0"},
-       "\x1bP>|XTerm(379)\x1b\\" + xterm_attributes, true, false, xterm_attributes, "\x1b[0 q", "", "",
+       "\x1bP>|XTerm(379)\x1b\\" + xterm_attributes, true, false, xterm_attributes, "", "", "",
        PictureProtocol::kSymbols, false},
       {"urxvt", {"TERM=rxvt-unicode-256color"}, "\x1b[4;316;496t\x1b[?1;2c", false, false, "", "", "", "",
        PictureProtocol::kSymbols},
@@ -148,27 +146,26 @@ TEST(StartupQueries, EachEmulatorIsAskedOnlyWhatItsAnswersSayItParses) {
        "rgb:cccc/cccc/cccc", "\x1b\\", PictureProtocol::kKitty},
       {"Konsole", {"TERM=xterm-256color", "KONSOLE_VERSION=221203"},
        "\x1bP>|Konsole 22.12.3\x1b\\\x1b[6;17;8t\x1b[4;476;880t\x1b[?62;1;4c", true, true,
-       "\x1b_Gi=31;OK\x1b\\\x1b[?62;1;4c", "\x1b[0 q", "", "", PictureProtocol::kKitty},
+       "\x1b_Gi=31;OK\x1b\\\x1b[?62;1;4c", "", "", "", PictureProtocol::kKitty},
       {"tmux", {"TERM=tmux-256color", "TMUX=sock,1,0"}, "\x1bP>|tmux 3.3a\x1b\\\x1b[?1;2c", true, false, "\x1b[?1;2c",
-       "\x1b[0 q", "", "", PictureProtocol::kSymbols},
+       "", "", "", PictureProtocol::kSymbols},
       // A user's cursor colour set in tmux is told by tmux itself.
       {"tmux, the cursor coloured", {"TERM=tmux-256color", "TMUX=sock,1,0"}, "\x1bP>|tmux 3.3a\x1b\\\x1b[?1;2c",
-       true, false, "\x1b]12;rgb:0000/ffff/0000\x1b\\\x1b[?1;2c", "\x1b[0 q", "rgb:0000/ffff/0000", "\x1b\\",
+       true, false, "\x1b]12;rgb:0000/ffff/0000\x1b\\\x1b[?1;2c", "", "rgb:0000/ffff/0000", "\x1b\\",
        PictureProtocol::kSymbols},
       // GNU screen answers the attributes itself and passes no string on.
       {"GNU screen", {"TERM=screen", "STY=1.pts-0.host"}, "\x1b[?1;2c", false, false, "", "", "", "",
        PictureProtocol::kSymbols},
-      {"st", {"TERM=st-256color"}, "\x1b[?6c", false, false, "", "\x1b[0 q", "", "", PictureProtocol::kSymbols},
-      {"alacritty", {"TERM=alacritty"}, "\x1b[4;645;560t\x1b[?6c", false, false, "", "\x1b[0 q", "", "",
+      {"st", {"TERM=st-256color"}, "\x1b[?6c", false, false, "", "", "", "", PictureProtocol::kSymbols},
+      {"alacritty", {"TERM=alacritty"}, "\x1b[4;645;560t\x1b[?6c", false, false, "", "", "", "",
        PictureProtocol::kSymbols},
       {"VTE, the cursor a green underline", {"TERM=xterm-256color", "VTE_VERSION=7006"},
        "\x1b[4;774;720t\x1b[?65;1;9c", true, false,
        "\x1bP1$r4 q\x1b\\\x1b]12;rgb:0000/8080/0000\x1b\\\x1b[?65;1;9c", "\x1b[4 q", "rgb:0000/8080/0000",
        "\x1b\\", PictureProtocol::kSymbols},
-      // zutty answers DECRQSS without a shape: its entry's shapes, and the
-      // default at the end.
+      // zutty answers DECRQSS without a shape: the shape stays the user's.
       {"zutty", {"TERM=xterm-256color"}, "\x1b[?64;1;9;15;21;22c", true, false,
-       "\x1bP0$r\x1b\\\x1b]12;rgb:ffff/ffff/ffff\x1b\\\x1b[?64;1;9;15;21;22c", "\x1b[0 q", "rgb:ffff/ffff/ffff",
+       "\x1bP0$r\x1b\\\x1b]12;rgb:ffff/ffff/ffff\x1b\\\x1b[?64;1;9;15;21;22c", "", "rgb:ffff/ffff/ffff",
        "\x1b\\", PictureProtocol::kSymbols},
       {"the Linux console", {"TERM=linux"}, "\x1b[?6c", false, false, "", "", "", "", PictureProtocol::kSymbols},
   };
@@ -188,15 +185,8 @@ TEST(StartupQueries, EachEmulatorIsAskedOnlyWhatItsAnswersSayItParses) {
       EXPECT_EQ("", probe.feed(c.second, {}));
     }
     EXPECT_FALSE(probe.listening());
-    // The shape sequence as Debian 12's entries for these names have it.
-    Terminfo entry;
-    for (const char* shaped : {"TERM=xterm-256color", "TERM=tmux-256color", "TERM=alacritty", "TERM=st-256color"})
-      if (c.environment.front() == shaped) {
-        entry.sequences.cursor_block = "\x1b[1 q";
-        entry.sequences.cursor_underline = "\x1b[3 q";
-        entry.sequences.cursor_default = "\x1b[0 q";
-      }
-    const TerminalDescription terminal = describe_terminal(entry, c.environment, true, probe.answers(), 80, 43);
+    const TerminalDescription terminal =
+        describe_terminal({}, c.environment, true, probe.answers(), 80, 43);
     EXPECT_EQ(c.shape_after, terminal.sequences.cursor_default);
     EXPECT_EQ(c.shape_after.empty(), terminal.sequences.cursor_block.empty());
     EXPECT_EQ(c.colour, terminal.cursor_colour);

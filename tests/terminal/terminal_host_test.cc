@@ -765,8 +765,7 @@ TEST_F(TerminalHostTest, TheCursorInItsShapeAndTheTerminalsShapeAfterwards) {
 // first screen shows no cursor until the shape is told, else the guide's
 // own would be told and written back at the end (xterm answers the shape
 // in the second round, a round trip after the title is drawn). Told only
-// after the patience, when the cursor was shown, the answer is not taken,
-// and the end gives the terminal's default shape.
+// after the patience, when the cursor was shown, the answer is not taken.
 TEST_F(TerminalHostTest, TheCursorShowsOnceTheTerminalHasToldItsShape) {
   const std::string attributes = "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
   struct Case {
@@ -818,10 +817,7 @@ TEST_F(TerminalHostTest, TheCursorShowsOnceTheTerminalHasToldItsShape) {
     if (c.shape_taken) {
       EXPECT_NE(std::string::npos, end.find("\x1b[2 q")) << "the shape it told not put back";
     } else {
-      // A shape told after the guide's own was shown is the guide's: the
-      // terminal's default goes back, as where none is told.
-      EXPECT_EQ(std::string::npos, terminal.output().substr(asked.size()).find("\x1b[2 q")) << "a shape told after the guide's own was shown";
-      EXPECT_NE(std::string::npos, end.find("\x1b[0 q")) << "the entry's shape not undone";
+      EXPECT_EQ(std::string::npos, terminal.output().substr(asked.size()).find(" q")) << "a shape told after the guide's own was shown";
     }
   }
 }
