@@ -12,38 +12,15 @@
 // page, for comparison.
 //
 // SITE defaults to build-web/site.
-import {readdirSync, readFileSync} from 'node:fs';
 import {dirname, join, resolve} from 'node:path';
 import {fileURLToPath} from 'node:url';
 
 import {start, startSilentSoundServer} from '../tests/web/engines.mjs';
-import {serve} from '../tests/web/guide_page.mjs';
+import {descendantsCpu, serve} from '../tests/web/guide_page.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const site = resolve(process.argv[2] || join(here, '../build-web/site'));
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
-
-// The CPU time (user + system, seconds) of every descendant of this process.
-function descendantsCpu() {
-  const ticks = 100;  // USER_HZ on Linux
-  const parent = new Map(), cpu = new Map();
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      parent.set(Number(entry), Number(fields[1]));
-      cpu.set(Number(entry), (Number(fields[11]) + Number(fields[12])) / ticks);
-    } catch {}
-  }
-  let total = 0;
-  for (const [pid, seconds] of cpu) {
-    let up = parent.get(pid);
-    while (up && up !== process.pid) up = parent.get(up);
-    if (up === process.pid) total += seconds;
-  }
-  return total;
-}
 
 async function until(condition) {
   for (let i = 0; i < 300 && !(await condition()); ++i) await sleep(100);

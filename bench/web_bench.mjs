@@ -31,7 +31,7 @@ import {dirname, join, resolve} from 'node:path';
 import {fileURLToPath} from 'node:url';
 import {gzipSync} from 'node:zlib';
 
-import {launch, serve, serveWeb, waitForText} from '../tests/web/guide_page.mjs';
+import {descendantsCpu, launch, serve, serveWeb, waitForText} from '../tests/web/guide_page.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const site = resolve(process.argv[2] || join(here, '../build-web/site'));
@@ -58,29 +58,6 @@ function bundleSizes() {
               `  (${(compressed / 1024).toFixed(1)} KiB sent; goal under 150 KB)`);
   console.log(`  ${'home-screen icons'.padEnd(22)} ${String(iconsRaw).padStart(8)} ${String(iconsCompressed).padStart(8)}` +
               '  (fetched only when the page is added to a home screen)');
-}
-
-// The CPU time (user + system, seconds) of chromium's processes: every
-// descendant of this one.
-function chromiumCpu() {
-  const ticks = 100;  // USER_HZ on Linux
-  const parent = new Map(), cpu = new Map();
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      parent.set(Number(entry), Number(fields[1]));
-      cpu.set(Number(entry), (Number(fields[11]) + Number(fields[12])) / ticks);
-    } catch {}
-  }
-  let total = 0;
-  for (const [pid, seconds] of cpu) {
-    let up = parent.get(pid);
-    while (up && up !== process.pid) up = parent.get(up);
-    if (up === process.pid) total += seconds;
-  }
-  return total;
 }
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
@@ -119,9 +96,9 @@ async function waitingCpu(browser, url) {
   const blank = await browser.newPage();
   await blank.goto('about:blank');
   await new Promise((r) => setTimeout(r, 1000));
-  const blank0 = chromiumCpu();
+  const blank0 = descendantsCpu();
   await new Promise((r) => setTimeout(r, 10000));
-  console.log(`an empty page for 10 s, for comparison: all of chromium ${((chromiumCpu() - blank0) * 1000).toFixed(0)} ms CPU`);
+  console.log(`an empty page for 10 s, for comparison: all of chromium ${((descendantsCpu() - blank0) * 1000).toFixed(0)} ms CPU`);
   await blank.close();
 
   const page = await browser.newPage();
@@ -135,19 +112,19 @@ async function waitingCpu(browser, url) {
   // Let the list's tone and the key's work settle first.
   await new Promise((r) => setTimeout(r, 1000));
   const task0 = await metric('TaskDuration'), script0 = await metric('ScriptDuration');
-  const cpu0 = chromiumCpu();
+  const cpu0 = descendantsCpu();
   await new Promise((r) => setTimeout(r, 10000));
   const task1 = await metric('TaskDuration'), script1 = await metric('ScriptDuration');
-  const cpu1 = chromiumCpu();
+  const cpu1 = descendantsCpu();
   console.log(`waiting 10 s on the list: renderer main thread ${((task1 - task0) * 1000).toFixed(1)} ms of tasks ` +
               `(${((script1 - script0) * 1000).toFixed(1)} ms script); all of chromium ${((cpu1 - cpu0) * 1000).toFixed(0)} ms CPU`);
   // The title, where the cursor blinks, for comparison.
   await page.reload();
   await waitForText(page, 'Press H for help');
   await new Promise((r) => setTimeout(r, 1000));
-  const blinkTask0 = await metric('TaskDuration'), blinkCpu0 = chromiumCpu();
+  const blinkTask0 = await metric('TaskDuration'), blinkCpu0 = descendantsCpu();
   await new Promise((r) => setTimeout(r, 10000));
-  const blinkTask1 = await metric('TaskDuration'), blinkCpu1 = chromiumCpu();
+  const blinkTask1 = await metric('TaskDuration'), blinkCpu1 = descendantsCpu();
   console.log(`waiting 10 s on the title (cursor blinking): renderer main thread ` +
               `${((blinkTask1 - blinkTask0) * 1000).toFixed(1)} ms of tasks; all of chromium ` +
               `${((blinkCpu1 - blinkCpu0) * 1000).toFixed(0)} ms CPU`);

@@ -2,7 +2,7 @@
 // loopback for a folder holding the page (ours, or scripts/serve-web), and
 // the system's chromium driven by playwright-core.
 import {execFileSync, spawn} from 'node:child_process';
-import {createReadStream, existsSync, statSync} from 'node:fs';
+import {createReadStream, existsSync, readdirSync, readFileSync, statSync} from 'node:fs';
 import {createServer} from 'node:http';
 import {dirname, extname, join, normalize, resolve} from 'node:path';
 import {fileURLToPath} from 'node:url';
@@ -59,6 +59,29 @@ export function serveWeb(folder) {
     });
     child.on('exit', (status) => reject(new Error(`serve-web ended with ${status}`)));
   });
+}
+
+// The CPU time (user + system, seconds) of every descendant of this process:
+// a browser it started, for the benchmarks.
+export function descendantsCpu() {
+  const ticks = 100;  // USER_HZ on Linux
+  const parent = new Map(), cpu = new Map();
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      parent.set(Number(entry), Number(fields[1]));
+      cpu.set(Number(entry), (Number(fields[11]) + Number(fields[12])) / ticks);
+    } catch {}
+  }
+  let total = 0;
+  for (const [pid, seconds] of cpu) {
+    let up = parent.get(pid);
+    while (up && up !== process.pid) up = parent.get(up);
+    if (up === process.pid) total += seconds;
+  }
+  return total;
 }
 
 export function launch() {
